@@ -4,8 +4,9 @@
 
 #include <memory>
 
-#include "request_reader.h"
 #include "json_text.h"
+#include "request_reader.h"
+#include "statement_text.h"
 
 namespace webservice {
 
@@ -29,8 +30,8 @@ ServiceError StepError(const Database::Lease& lease, int rc, const CommandLimits
         return {503, "Database busy", "The database is busy. Please try again."};
     if ((rc & 0xff) == SQLITE_CONSTRAINT)
         return {400, "Record not stored",
-                std::string("The record breaks a rule of the table: ") + sqlite3_errmsg(lease.db()) +
-                    "."};
+                std::string("The record breaks a rule of the table: ") +
+                    sqlite3_errmsg(lease.db()) + "."};
     return {500, "Database error",
             std::string("The database reported an error: ") + sqlite3_errmsg(lease.db()) + "."};
 }
@@ -62,8 +63,8 @@ CommandAnswer Query(CommandAnswer answer, const Database::Lease& lease, sqlite3_
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
             AppendJsonString(out, sqlite3_column_name(stmt, i));
             out.push_back(':');
-            AppendJsonString(out, std::string_view(text ? text : "",
-                                                   text ? sqlite3_column_bytes(stmt, i) : 0));
+            AppendJsonString(
+                out, std::string_view(text ? text : "", text ? sqlite3_column_bytes(stmt, i) : 0));
         }
         out.push_back('}');
         if (out.size() > limits.answerBytes) return Fail(answer, TooLarge(limits));
@@ -111,8 +112,7 @@ CommandAnswer Insert(CommandAnswer answer, Database& database, const Database::L
 }
 
 // {"AUTOCODE":[{"name":..,"max_length":..,"type":..,"default":..,"primary_key":..},..]}
-CommandAnswer TableInfo(CommandAnswer answer, const Database& database,
-                        const std::string& table) {
+CommandAnswer TableInfo(CommandAnswer answer, const Database& database, const std::string& table) {
     const std::vector<ColumnInfo>* columns = database.Columns(table);
     if (!columns)
         return Fail(answer, {404, "Unknown table",
@@ -141,9 +141,9 @@ CommandAnswer RunStatement(CommandAnswer answer, Database& database, const std::
     const bool write = answer.kind == "INSERT";
     auto lease = database.Acquire();
     ServiceError error;
-    StmtPtr stmt(lease->guard().Prepare(sql, write ? StatementKind::Write : StatementKind::Read,
-                                        error),
-                 &sqlite3_finalize);
+    StmtPtr stmt(
+        lease->guard().Prepare(sql, write ? StatementKind::Write : StatementKind::Read, error),
+        &sqlite3_finalize);
     if (!stmt) return Fail(answer, error);
     lease->guard().StartClock(limits.statementMs);
     if (answer.kind == "QUERY") return Query(answer, *lease, stmt.get(), limits);
@@ -158,13 +158,18 @@ CommandAnswer RunDbCommand(Database& database, const std::string& body,
     CommandAnswer answer;
     AutCodeUser record;
     if (!ReadRequest(body, record))
-        return Fail(answer, {400, "Unreadable request",
-                             "The request is not a complete database record (objAutCodeUser)."});
+        return Fail(answer,
+                    {400, "Unreadable request",
+                     NestedTooDeep(body)
+                         ? "The request nests its elements deeper than a database record can."
+                         : "The request is not a complete database record (objAutCodeUser)."});
     answer.kind = record.m_strFindType;
     if (record.m_strCmd != "SQL_FIND")
         return Fail(answer, {400, "Unknown command",
                              "The command \"" + record.m_strCmd + "\" is not known here."});
     const std::string& text = record.m_strFindSqlQuery;
+    ServiceError refusal;
+    if (!CheckStatementText(text, refusal)) return Fail(answer, refusal);
     if (answer.kind == "TABLEINFO") return TableInfo(answer, database, text);
     if (answer.kind != "QUERY" && answer.kind != "COUNT" && answer.kind != "INSERT")
         return Fail(answer, {400, "Unknown request kind",
