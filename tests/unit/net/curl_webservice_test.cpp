@@ -63,6 +63,13 @@ TEST_P(WebServiceTest, CommandAnswersAndErrorPages) {
     EXPECT_GT(secondBreak, firstBreak + 2) << answer;
     EXPECT_EQ(secondBreak, answer.size() - 2) << answer;
     EXPECT_EQ(answer.find('<'), std::string::npos) << answer;
+
+    // Quotes in the page's text reach the technician as quotes.
+    EXPECT_FALSE(client.HttpPutGet(
+        50, true, url, dbreq::RequestBody("INSERT", "DELETE FROM Velkor_ESP32"), &answer));
+    EXPECT_EQ(answer,
+              "Request refused\r\nOnly an INSERT or UPDATE statement may be sent to "
+              "store records (this one starts with \"DELETE\").\r\n");
 }
 
 TEST_P(WebServiceTest, DownloadServiceFetchesFromTheDataFolder) {
