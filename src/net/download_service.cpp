@@ -4,8 +4,8 @@
 
 #include "net/curl_util.h"
 #include "net/file_replacer.h"
-#include "net/local_file.h"
 #include "platform/paths.h"
+#include "support/boost_file_utils.h"
 #include "support/file_log_msg.h"
 
 namespace {
@@ -41,7 +41,7 @@ bool CCurl_Util::NeedsDownload(const DownloadItem& item) {
     if (!platform::PathExists(item.localPath)) return true;
     if (item.crc == 0) return true;
     std::uint32_t local = 0;
-    const bool readable = FileCrc32(item.localPath, local);
+    const bool readable = CBoostFileUtils::GetInstance()->GetFileCrc(item.localPath, local);
     if (readable && local == item.crc) {
         Log()->WriteLog(LOG_INFO,
                         "CCurl_Util::HttpDowloadService::{File(%s)CRC Matched}Remote:%lu-Local:%lu",
@@ -64,8 +64,8 @@ void CCurl_Util::HttpDowloadService() {
         boost::lock_guard<boost::mutex> g(m_listLock);
         list.swap(m_downloadList);
     }
-    CurlEasy handle;  // one handle for the whole run, so its connection is reused
-    CFileReplacer writer;  // writes each file while the next one is fetched
+    CurlEasy handle;         // one handle for the whole run, so its connection is reused
+    CFileReplacer writer;    // writes each file while the next one is fetched
     std::string writingKey;  // the file the writer has, while it may still be writing it
     const long total = static_cast<long>(list.size());
     long count = 0;
@@ -84,8 +84,7 @@ void CCurl_Util::HttpDowloadService() {
         }
         if (!NeedsDownload(item)) continue;
         std::string body;
-        if (!FetchBody(handle, 5000, GetDataUrl() + key, item.localPath, item.crc, body,
-                       &error)) {
+        if (!FetchBody(handle, 5000, GetDataUrl() + key, item.localPath, item.crc, body, &error)) {
             failedKey = key;
             break;
         }

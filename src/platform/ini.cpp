@@ -1,16 +1,12 @@
 #include "platform/ini.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <vector>
+
+#include "platform/file_io.h"
 
 namespace platform {
 namespace {
@@ -26,24 +22,27 @@ std::string Trim(const std::string& s) {
 }
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
 }
 
+// The lines of the file, without their line ends; `crlf` tells whether they end in CR LF.
 bool ReadLines(const std::string& file, std::vector<std::string>& lines, bool& crlf) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::string line;
+    std::string text;
+    if (!ReadWholeFile(file, text)) return false;
     crlf = false;
-    while (std::getline(in, line)) {
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
             crlf = true;
         }
-        lines.push_back(line);
+        lines.push_back(std::move(line));
+        at = end + 1;
     }
     return true;
 }
@@ -75,33 +74,6 @@ std::string Unquote(const std::string& v) {
     return v;
 }
 
-bool ReplaceFile(const std::string& file, const std::string& content) {
-    std::string tmpl = file + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) return false;
-    struct stat st {};
-    fchmod(fd, stat(file.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-    const char* p = content.data();
-    std::size_t left = content.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    ok = (fsync(fd) == 0) && ok;
-    ok = (close(fd) == 0) && ok;
-    if (ok && std::rename(name.data(), file.c_str()) == 0) return true;
-    std::remove(name.data());
-    return false;
-}
-
 }  // namespace
 
 std::string ReadProfileString(const std::string& file, const std::string& section,
@@ -128,8 +100,8 @@ std::string ReadProfileString(const std::string& file, const std::string& sectio
     return result;
 }
 
-bool WriteProfileString(const std::string& file, const std::string& section,
-                        const std::string& key, const std::string& value) {
+bool WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
+                        const std::string& value) {
     std::lock_guard<std::mutex> lock(g_writeMutex);
     std::vector<std::string> lines;
     bool crlf = false;
@@ -162,7 +134,8 @@ bool WriteProfileString(const std::string& file, const std::string& section,
     }
     std::ostringstream out;
     for (const auto& l : lines) out << l << (crlf ? "\r\n" : "\n");
-    return ReplaceFile(file, out.str());
+    // Settings written seldom and read at every start: always whole, even after a power cut.
+    return ReplaceWholeFile(file, out.str(), FileSync::File);
 }
 
 }  // namespace platform

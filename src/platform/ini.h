@@ -17,7 +17,7 @@ std::string ReadProfileString(const std::string& file, const std::string& sectio
 
 // Sets [section] key = value, creating the file (not its folder) and the section as needed.
 // Returns false when the file cannot be written.
-bool WriteProfileString(const std::string& file, const std::string& section,
-                        const std::string& key, const std::string& value);
+bool WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
+                        const std::string& value);
 
 }  // namespace platform

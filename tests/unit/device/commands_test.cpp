@@ -99,7 +99,7 @@ TEST_F(CommandsTest, EachCommandSendsItsIdAndPayload) {
     }
     EXPECT_EQ(Text(ioctls[5], "text"), "003");
     EXPECT_EQ(Text(ioctls[8], "text"), "");
-    EXPECT_EQ(Text(ioctls[1], "text"), "p\\\"w;d");
+    EXPECT_EQ(Text(ioctls[1], "text"), "p\"w;d");  // read back unescaped, as sent
 }
 
 TEST_F(CommandsTest, FirmwareBlocksAndTransferEnd) {

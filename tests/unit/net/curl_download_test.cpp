@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client_fixture.h"
+#include "file_faults.h"
 #include "loopback_server.h"
 #include "net/curl_util.h"
 #include "support/crc_util.h"
@@ -82,6 +83,32 @@ TEST_F(DownloadTest, FailuresLeaveTheOldFileWhole) {
         EXPECT_EQ(ReadFile(Path("keep.bin")), "old copy");
         EXPECT_EQ(Files(), std::vector<std::string>{"keep.bin"});
     }
+}
+
+// Downloads are written by the same writer as every other file, with its guarantees: a link is
+// written through, modes are kept or follow the umask, long names fit.
+TEST_F(DownloadTest, DownloadedFilesSurviveTheFileFaults) {
+    const testutil::FileWriterCase writers[] = {
+        {"HttpFileDownLoad", "", "old copy", true,
+         [this](const std::string& path, const std::string& value) {
+             m_server.SetFile("//f", value);  // base and name are joined with "//"
+             CCurl_Util client;
+             std::string error;
+             return client.HttpFileDownLoad(50, false, m_server.Url(), "f", path, &error);
+         },
+         [](const std::string& path) { return ReadFile(path); }},
+        {"download service", "", "old copy", true,
+         [this](const std::string& path, const std::string& value) {
+             m_server.SetFile("/f", value);
+             CCurl_Util client;
+             client.SetDataUrl(m_server.Url());
+             client.AddDownloadItem("/f", DownloadItem{0, "", "", "", path});
+             RunService(client);
+             return ReadFile(path) == value;  // the service reports a failure only in its log
+         },
+         [](const std::string& path) { return ReadFile(path); }},
+    };
+    for (const auto& w : writers) testutil::ExpectSoundWriter(w);
 }
 
 TEST_F(DownloadTest, HttpGetFillsOutOrError) {
