@@ -47,6 +47,35 @@ bool ReadLines(const std::string& file, std::vector<std::string>& lines, bool& c
     return true;
 }
 
+// A text as one line: each line break in it (CR, LF or CR LF) becomes one blank, so nothing
+// written can start a line of its own.
+std::string OneLine(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out.push_back(text[i] == '\r' || text[i] == '\n' ? ' ' : text[i]);
+    }
+    return out;
+}
+
+// A section name as it is stored and looked up: one line, trimmed, and '_' for each ']' (which
+// would end the name early).
+std::string SectionName(const std::string& section) {
+    std::string name = Trim(OneLine(section));
+    std::replace(name.begin(), name.end(), ']', '_');
+    return name;
+}
+
+// A key as it is stored and looked up: one line, trimmed, '_' for each '=' (which would end the
+// key early) and for a leading '[' or ';' (the line would read as a section or a comment).
+std::string KeyName(const std::string& key) {
+    std::string name = Trim(OneLine(key));
+    std::replace(name.begin(), name.end(), '=', '_');
+    if (!name.empty() && (name[0] == '[' || name[0] == ';')) name[0] = '_';
+    return name;
+}
+
 // Section name of a "[name]" line, or false when the line is no section header.
 bool SectionOf(const std::string& line, std::string& name) {
     std::string t = Trim(line);
@@ -79,6 +108,7 @@ std::string Unquote(const std::string& v) {
 std::string ReadProfileString(const std::string& file, const std::string& section,
                               const std::string& key, const std::string& def,
                               std::size_t bufferSize) {
+    const std::string storedSection = SectionName(section), storedKey = KeyName(key);
     std::vector<std::string> lines;
     bool crlf = false;
     std::string result = def;
@@ -88,8 +118,8 @@ std::string ReadProfileString(const std::string& file, const std::string& sectio
             std::string name, k, v;
             if (SectionOf(line, name)) {
                 if (inSection) break;  // first matching section only
-                inSection = EqualNoCase(name, section);
-            } else if (inSection && EntryOf(line, k, v) && EqualNoCase(k, key)) {
+                inSection = EqualNoCase(name, storedSection);
+            } else if (inSection && EntryOf(line, k, v) && EqualNoCase(k, storedKey)) {
                 result = Unquote(v);
                 break;
             }
@@ -106,7 +136,8 @@ bool WriteProfileString(const std::string& file, const std::string& section, con
     std::vector<std::string> lines;
     bool crlf = false;
     ReadLines(file, lines, crlf);
-    const std::string entry = key + "=" + value;
+    const std::string storedSection = SectionName(section), storedKey = KeyName(key);
+    const std::string entry = storedKey + "=" + OneLine(value);
 
     // Find the section and, inside it, the key or the last non-blank line.
     std::ptrdiff_t sectionAt = -1, keyAt = -1, lastAt = -1;
@@ -114,9 +145,10 @@ bool WriteProfileString(const std::string& file, const std::string& section, con
         std::string name, k, v;
         if (SectionOf(lines[i], name)) {
             if (sectionAt >= 0) break;
-            if (EqualNoCase(name, section)) sectionAt = lastAt = static_cast<std::ptrdiff_t>(i);
+            if (EqualNoCase(name, storedSection))
+                sectionAt = lastAt = static_cast<std::ptrdiff_t>(i);
         } else if (sectionAt >= 0) {
-            if (EntryOf(lines[i], k, v) && EqualNoCase(k, key)) {
+            if (EntryOf(lines[i], k, v) && EqualNoCase(k, storedKey)) {
                 keyAt = static_cast<std::ptrdiff_t>(i);
                 break;
             }
@@ -129,7 +161,7 @@ bool WriteProfileString(const std::string& file, const std::string& section, con
         lines.insert(lines.begin() + lastAt + 1, entry);
     } else {
         if (!lines.empty() && !Trim(lines.back()).empty()) lines.emplace_back();
-        lines.push_back("[" + section + "]");
+        lines.push_back("[" + storedSection + "]");
         lines.push_back(entry);
     }
     std::ostringstream out;
