@@ -21,27 +21,6 @@ constexpr int kTemporaryAttempts = 100;
 // random characters.
 constexpr std::size_t kTemporarySuffixRoom = 4 + 10 + 1 + 6;
 
-// A file descriptor closed with its owner.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    // Closes now; false (errno set) when the close reports an error.
-    bool Close() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
-
 std::string Reason(const std::string& what, const std::string& path, int error) {
     return what + " " + path + ": " + std::strerror(error);
 }
@@ -160,12 +139,14 @@ bool WriteAll(int fd, const std::string& content) {
 }
 
 bool SyncFolder(const std::string& folder) {
-    Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return dir.get() >= 0 && ::fsync(dir.get()) == 0;
+    FileHandle dir(
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return dir && ::fsync(dir.get()) == 0;
 }
 
 // Writes the temporary file's content and closes it; false with errno set on failure.
-bool FillTemporary(Fd& fd, const std::string& content, const struct stat* old, FileSync sync) {
+bool FillTemporary(FileHandle& fd, const std::string& content, const struct stat* old,
+                   FileSync sync) {
     if (old && ::fchmod(fd.get(), old->st_mode & 07777) != 0) return false;
     if (!WriteAll(fd.get(), content)) return false;
     if (sync != FileSync::None && ::fsync(fd.get()) != 0) return false;
@@ -174,14 +155,40 @@ bool FillTemporary(Fd& fd, const std::string& content, const struct stat* old, F
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& path, std::string& content, std::uint64_t maxBytes) {
+FileHandle::~FileHandle() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = other.m_fd;
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+bool FileHandle::Close() {
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd < 0 || ::close(fd) == 0;
+}
+
+FileHandle OpenRegularFile(const std::string& path, std::uint64_t* size) {
     // Not blocking: a FIFO without a writer would hold the open until one came.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    FileHandle fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return FileHandle();
+    if (size) *size = static_cast<std::uint64_t>(st.st_size);
+    return fd;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& content, std::uint64_t maxBytes) {
+    std::uint64_t size = 0;
+    FileHandle fd = OpenRegularFile(path, &size);
+    if (!fd) return false;
     const std::uint64_t limit =
         std::min({maxBytes, MemoryBytes(), static_cast<std::uint64_t>(content.max_size())});
-    const auto size = static_cast<std::uint64_t>(st.st_size);
     if (size > limit) return false;
     std::string bytes;
     try {
@@ -208,8 +215,8 @@ bool ReplaceWholeFile(const std::string& path, const std::string& content, FileS
         return Fail(why, "cannot write " + path + ": it is not a regular file");
 
     std::string temp;
-    Fd fd(CreateTemporary(target, temp));
-    if (fd.get() < 0) return Fail(why, Reason("cannot create", temp, errno));
+    FileHandle fd(CreateTemporary(target, temp));
+    if (!fd) return Fail(why, Reason("cannot create", temp, errno));
     if (!FillTemporary(fd, content, exists ? &old : nullptr, sync)) {
         const int error = errno;
         ::unlink(temp.c_str());

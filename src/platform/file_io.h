@@ -18,6 +18,30 @@ enum class FileSync {
     FileAndFolder,  // and the rename is on the disk too once the call returns
 };
 
+// An open file descriptor, closed with its owner.
+class FileHandle {
+public:
+    explicit FileHandle(int fd = -1) : m_fd(fd) {}
+    ~FileHandle();
+    FileHandle(FileHandle&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+
+    int get() const { return m_fd; }
+    explicit operator bool() const { return m_fd >= 0; }
+    // Closes now; false (errno set) when the close reports an error.
+    bool Close();
+
+private:
+    int m_fd;
+};
+
+// Opens the regular file `path` for reading, its size in *size. Nothing waits: a FIFO without
+// a writer or a device is refused like a folder. An empty handle when the file cannot be
+// opened or is no regular file.
+FileHandle OpenRegularFile(const std::string& path, std::uint64_t* size = nullptr);
+
 // Reads the whole file `path` into `content`. False, with `content` unchanged, when the file
 // cannot be opened or read, is no regular file (a folder, FIFO or device is refused without
 // waiting on it), or holds more than `maxBytes` bytes or more than this machine's memory.

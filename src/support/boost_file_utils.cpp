@@ -1,7 +1,6 @@
 #include "support/boost_file_utils.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,21 +21,6 @@ constexpr std::size_t kCrcPiece = 1024 * 1024;
 // Files from this size on are read in two halves at once.
 constexpr std::uint64_t kSplitBytes = 8ull * 1024 * 1024;
 constexpr std::uint64_t kToEnd = ~0ull;
-
-// A file descriptor closed with its owner.
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // The Crc32 register over a range of a file and the bytes it covered.
 struct RangeCrc {
@@ -64,12 +48,10 @@ bool CrcOfRange(int fd, std::uint64_t offset, std::uint64_t length, RangeCrc& ra
 
 // Crc32 of the whole file with the bytes it covered; false when the file cannot be read.
 bool CrcOfFile(const std::string& path, RangeCrc& whole) {
-    // Not blocking: a FIFO without a writer would hold the open until one came.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    std::uint64_t size = 0;
+    const platform::FileHandle fd = platform::OpenRegularFile(path, &size);
+    if (!fd) return false;
     ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
     whole = RangeCrc{0xFFFFFFFFu};
     // To the end of the file, whatever its size is by now.
     if (size < kSplitBytes) return CrcOfRange(fd.get(), 0, kToEnd, whole);
