@@ -31,6 +31,9 @@ struct FileWriterCase {
     std::function<std::string(const std::string& path)> read;
 };
 
+// What the regular file handed to a reader under test holds.
+inline const std::string kReadableContent = "[s]\nk=v\n";
+
 // A reader under test: true when it took the file's content.
 struct FileReaderCase {
     std::string name;
@@ -166,7 +169,7 @@ inline bool ReturnsPromptly(const std::function<bool()>& read, const std::string
 // too large to hold gives false, never an exception.
 inline void ExpectSoundReader(const FileReaderCase& r) {
     TempDir dir;
-    WriteFile(dir / "plain", "[s]\nk=v\n");
+    WriteFile(dir / "plain", kReadableContent);
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     ASSERT_EQ(::symlink("/dev/zero", (dir / "zero").c_str()), 0);
     std::filesystem::create_directory(dir / "folder");

@@ -12,6 +12,7 @@
 #include "file_faults.h"
 #include "loopback_server.h"
 #include "net/curl_util.h"
+#include "net/local_file.h"
 #include "support/crc_util.h"
 
 namespace {
@@ -109,6 +110,10 @@ TEST_F(DownloadTest, DownloadedFilesSurviveTheFileFaults) {
          [](const std::string& path) { return ReadFile(path); }},
     };
     for (const auto& w : writers) testutil::ExpectSoundWriter(w);
+    // The check for bytes already on disk neither waits on a FIFO nor reads a device.
+    testutil::ExpectSoundReader({"HoldsContent", false, [](const std::string& path) {
+                                     return HoldsContent(path, testutil::kReadableContent);
+                                 }});
 }
 
 TEST_F(DownloadTest, HttpGetFillsOutOrError) {
