@@ -65,7 +65,6 @@ bool ReadToEnd(int fd, std::uint64_t expected, std::uint64_t limit, std::string&
         if (more < 0) return false;
         if (more == 0) break;
         if (done + static_cast<std::uint64_t>(more) > limit) return false;
-        bytes.resize(done);
         bytes.append(probe, static_cast<std::size_t>(more));
         done = bytes.size();
         bytes.resize(static_cast<std::size_t>(
@@ -216,11 +215,11 @@ bool ReplaceWholeFile(const std::string& path, const std::string& content, FileS
 
     std::string temp;
     FileHandle fd(CreateTemporary(target, temp));
-    if (!fd) return Fail(why, Reason("cannot create", temp, errno));
+    if (!fd) return Fail(why, Reason("cannot write", path, errno));  // e.g. no such folder
     if (!FillTemporary(fd, content, exists ? &old : nullptr, sync)) {
         const int error = errno;
         ::unlink(temp.c_str());
-        return Fail(why, Reason("cannot write", temp, error));
+        return Fail(why, Reason("cannot write", path, error));
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         const int error = errno;
