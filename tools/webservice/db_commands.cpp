@@ -7,6 +7,8 @@
 #include "platform/json_text.h"
 #include "request_reader.h"
 
+namespace webservice {
+
 namespace {
 
 using StmtPtr = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
@@ -171,3 +173,5 @@ CommandAnswer RunDbCommand(Database& database, const std::string& body,
         return Fail(answer, {400, "Empty statement", "The request holds no SQL statement."});
     return RunStatement(answer, database, text, limits);
 }
+
+}  // namespace webservice

@@ -9,6 +9,8 @@
 
 #include "platform/file_io.h"
 
+namespace webservice {
+
 namespace {
 
 ServiceError Outside() {
@@ -98,3 +100,5 @@ bool ReadDataFile(const std::string& file, size_t limit, std::string& content,
     }
     return true;
 }
+
+}  // namespace webservice
