@@ -6,6 +6,7 @@
 
 #include "platform/file_io.h"
 #include "support/base64.h"
+#include "support/cipher.h"
 
 namespace sim {
 namespace {
@@ -72,6 +73,8 @@ Faults ReadFaults(const std::string& folder) {
             f.hwInfoSize = ToLong(v, 0);
         else if (k == "hw_info_reply")
             f.hwInfoReplySet = true, f.hwInfoReply = v;
+        else if (k == "refuse_setting")
+            f.refuseSettings = v;
         else if (k == "mac" && !v.empty())
             f.mac = v;
         else if (k == "version" && !v.empty())
@@ -95,6 +98,16 @@ bool WriteSetting(const std::string& folder, const std::string& name, const std:
     std::string encoded = Base64Encode(reinterpret_cast<const unsigned char*>(value.data()),
                                        static_cast<std::uint32_t>(value.size()));
     return SetPair(folder + "/settings", name, encoded, false);
+}
+
+bool OpenMqttConfig(const std::string& text, std::string& plain) {
+    std::size_t semi = text.rfind(';');
+    if (semi == std::string::npos || semi == 0) return false;
+    const std::string mac = text.substr(semi + 1);
+    plain = Cipher::GetInstance()->DecryptText(text.substr(0, semi), mac.c_str());
+    const std::string tail = ";" + mac;
+    return plain.size() > tail.size() &&
+           plain.compare(plain.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 }  // namespace sim
