@@ -37,7 +37,7 @@ bool CCurl_Util::FetchFile(CurlEasy& handle, int timeout, const std::string& url
     std::string body;
     if (!FetchBody(handle, timeout, url, localPath, crc, body, error)) return false;
     // No sync: a copy lost to a power cut fails its CRC check and is fetched again.
-    return HoldsContent(localPath, body) ||
+    return net::HoldsContent(localPath, body) ||
            platform::ReplaceWholeFile(localPath, body, platform::FileSync::None, error);
 }
 

@@ -27,7 +27,7 @@ void CFileReplacer::Run() {
         std::string why;
         // No sync: a copy lost to a power cut fails its CRC check and is fetched again, and an
         // fsync for each of hundreds of files cost four times the transfer itself.
-        const bool ok = HoldsContent(path, content) ||
+        const bool ok = net::HoldsContent(path, content) ||
                         platform::ReplaceWholeFile(path, content, platform::FileSync::None, &why);
         lock.lock();
         m_lastOk = ok;

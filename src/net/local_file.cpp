@@ -10,6 +10,8 @@
 
 #include "platform/file_io.h"
 
+namespace net {
+
 bool HoldsContent(const std::string& path, const std::string& content) {
     std::uint64_t size = 0;
     const platform::FileHandle fd = platform::OpenRegularFile(path, &size);
@@ -28,3 +30,5 @@ bool HoldsContent(const std::string& path, const std::string& content) {
     }
     return same;
 }
+
+}  // namespace net

@@ -5,6 +5,10 @@
 
 #include <string>
 
+namespace net {
+
 // True when `path` is a regular file holding exactly `content`: a download that brought the
 // same bytes again need not be written at all.
 bool HoldsContent(const std::string& path, const std::string& content);
+
+}  // namespace net

@@ -115,7 +115,7 @@ TEST_F(DownloadTest, DownloadedFilesSurviveTheFileFaults) {
     for (const auto& w : writers) testutil::ExpectSoundWriter(w);
     // The check for bytes already on disk neither waits on a FIFO nor reads a device.
     testutil::ExpectSoundReader({"HoldsContent", false, [](const std::string& path) {
-                                     return HoldsContent(path, testutil::kReadableContent);
+                                     return net::HoldsContent(path, testutil::kReadableContent);
                                  }});
 }
 
