@@ -3,6 +3,7 @@
 
 #include "net/curl_util.h"
 #include "net/local_file.h"
+#include "platform/file_io.h"
 #include "support/crc_util.h"
 #include "support/file_log_msg.h"
 
@@ -35,7 +36,9 @@ bool CCurl_Util::FetchFile(CurlEasy& handle, int timeout, const std::string& url
                            const std::string& localPath, std::uint32_t crc, std::string* error) {
     std::string body;
     if (!FetchBody(handle, timeout, url, localPath, crc, body, error)) return false;
-    return HoldsContent(localPath, body) || ReplaceFileAtomically(localPath, body, error);
+    // No sync: a copy lost to a power cut fails its CRC check and is fetched again.
+    return net::HoldsContent(localPath, body) ||
+           platform::ReplaceWholeFile(localPath, body, platform::FileSync::None, error);
 }
 
 // A 200 answer whose body arrived whole (and, when `crc` is not 0, matches it) into `body`.
@@ -47,9 +50,10 @@ bool CCurl_Util::FetchBody(CurlEasy& handle, int timeout, const std::string& url
     Log()->WriteLog(LOG_INFO, " CCurl_Util::HttpFileDownLoad:Local File:%s\r\n\r\n",
                     localPath.c_str());
     const TlsSettings tls = CurrentTls();
+    const AbortFlags abort{&m_stopping, nullptr};
     TransferResult result;
-    PrepareTransfer(handle.get(), timeout, url, tls, &m_stopping, result, nullptr);
-    PerformTransfer(handle.get(), result);
+    net::PrepareTransfer(handle.get(), timeout, url, tls, &abort, result, nullptr);
+    net::PerformTransfer(handle.get(), result);
     if (result.code != CURLE_OK) return false;
     if (result.status != 200) {
         Log()->WriteLog(LOG_INFO, " CCurl_Util::HttpFileDownLoad(200)::%s\r\n\r\n",
@@ -84,9 +88,10 @@ bool CCurl_Util::HttpGet(int timeout, bool /*secure*/, std::string url, std::str
     if (!handle) return false;
     Log()->WriteLog(LOG_INFO, " CCurl_Util::HttpFileDownLoad:URL file:%s\r\n\r\n", url.c_str());
     const TlsSettings tls = CurrentTls();
+    const AbortFlags abort{&m_stopping, nullptr};
     TransferResult result;
-    PrepareTransfer(handle.get(), timeout, url, tls, &m_stopping, result, nullptr);
-    PerformTransfer(handle.get(), result);
+    net::PrepareTransfer(handle.get(), timeout, url, tls, &abort, result, nullptr);
+    net::PerformTransfer(handle.get(), result);
     if (result.code != CURLE_OK) return false;
     if (result.status != 200) {
         Log()->WriteLog(LOG_INFO, " CCurl_Util::HttpFileDownLoad(200)::%s\r\n\r\n",

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "json_text.h"
+#include "platform/json_text.h"
 #include "request_reader.h"
 #include "statement_text.h"
 
@@ -43,9 +43,9 @@ ServiceError TooLarge(const CommandLimits& limits) {
 }
 
 void AppendMember(std::string& out, const char* name, const std::string& value) {
-    AppendJsonString(out, name);
+    platform::AppendJsonString(out, name);
     out.push_back(':');
-    AppendJsonString(out, value);
+    platform::AppendJsonString(out, value);
 }
 
 // {"AUTOCODE":[{column:value,...},...]}, every value text, NULL as "".
@@ -61,9 +61,9 @@ CommandAnswer Query(CommandAnswer answer, const Database::Lease& lease, sqlite3_
         for (int i = 0; i < columns; ++i) {
             if (i) out.push_back(',');
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-            AppendJsonString(out, sqlite3_column_name(stmt, i));
+            platform::AppendJsonString(out, sqlite3_column_name(stmt, i));
             out.push_back(':');
-            AppendJsonString(
+            platform::AppendJsonString(
                 out, std::string_view(text ? text : "", text ? sqlite3_column_bytes(stmt, i) : 0));
         }
         out.push_back('}');

@@ -4,12 +4,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <string>
 
 #include "admin.h"
 #include "database.h"
+#include "platform/file_io.h"
 #include "publish.h"
 #include "web_service.h"
 
@@ -92,7 +92,13 @@ int Serve(const Args& args) {
                 options.requestPath.c_str());
     std::fflush(stdout);
     const std::string portFile = Get(args, "port-file");
-    if (!portFile.empty()) std::ofstream(portFile) << service.Port() << "\n";
+    // Whole or not there, for a script that waits for it; no sync: it lives as long as the run.
+    if (!portFile.empty() &&
+        !platform::ReplaceWholeFile(portFile, std::to_string(service.Port()) + "\n",
+                                    platform::FileSync::None, &error)) {
+        service.Stop();
+        return Fail(error);
+    }
     int signal = 0;
     sigwait(&stopSignals, &signal);
     service.Stop();

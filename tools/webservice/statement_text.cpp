@@ -12,7 +12,7 @@ bool CheckStatementText(const std::string& text, ServiceError& error) {
                      "); SQL text cannot carry one."};
         return false;
     }
-    if (!sqltext::IsUtf8(text)) {
+    if (!db::sqltext::IsUtf8(text)) {
         error = {400, "Statement not accepted",
                  "The statement is not UTF-8 text; the table's answers could not carry it."};
         return false;

@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client_fixture.h"
+#include "file_faults.h"
 #include "loopback_server.h"
 #include "net/curl_util.h"
+#include "net/local_file.h"
 #include "support/crc_util.h"
 
 namespace {
@@ -82,6 +87,36 @@ TEST_F(DownloadTest, FailuresLeaveTheOldFileWhole) {
         EXPECT_EQ(ReadFile(Path("keep.bin")), "old copy");
         EXPECT_EQ(Files(), std::vector<std::string>{"keep.bin"});
     }
+}
+
+// Downloads are written by the same writer as every other file, with its guarantees: a link is
+// written through, modes are kept or follow the umask, long names fit.
+TEST_F(DownloadTest, DownloadedFilesSurviveTheFileFaults) {
+    const testutil::FileWriterCase writers[] = {
+        {"HttpFileDownLoad", "", "old copy", true,
+         [this](const std::string& path, const std::string& value) {
+             m_server.SetFile("//f", value);  // base and name are joined with "//"
+             CCurl_Util client;
+             std::string error;
+             return client.HttpFileDownLoad(50, false, m_server.Url(), "f", path, &error);
+         },
+         [](const std::string& path) { return ReadFile(path); }},
+        {"download service", "", "old copy", true,
+         [this](const std::string& path, const std::string& value) {
+             m_server.SetFile("/f", value);
+             CCurl_Util client;
+             client.SetDataUrl(m_server.Url());
+             client.AddDownloadItem("/f", DownloadItem{0, "", "", "", path});
+             RunService(client);
+             return ReadFile(path) == value;  // the service reports a failure only in its log
+         },
+         [](const std::string& path) { return ReadFile(path); }},
+    };
+    for (const auto& w : writers) testutil::ExpectSoundWriter(w);
+    // The check for bytes already on disk neither waits on a FIFO nor reads a device.
+    testutil::ExpectSoundReader({"HoldsContent", false, [](const std::string& path) {
+                                     return net::HoldsContent(path, testutil::kReadableContent);
+                                 }});
 }
 
 TEST_F(DownloadTest, HttpGetFillsOutOrError) {
@@ -213,6 +248,26 @@ TEST_F(DownloadTest, CopyHoldingTheFetchedBytesIsLeftAsItIs) {
     EXPECT_EQ(inode("same"), sameBefore);
     EXPECT_NE(inode("other"), otherBefore);
     EXPECT_EQ(ReadFile(Path("other")), "new bytes");
+}
+
+// A client going away with the download service on a file whose answer is held back: the
+// transfer is aborted, not waited out to its 5000 s limit.
+TEST_F(DownloadTest, DestructionDoesNotWaitOutADownloadInFlight) {
+    auto client = std::make_unique<CCurl_Util>();
+    client->SetDataUrl(m_server.Url());
+    client->AddDownloadItem("/gate", DownloadItem{0, "", "", "", Path("held")});
+    ASSERT_TRUE(client->StartDownloadService());
+    ASSERT_TRUE(testutil::WaitFor([&] { return !m_server.Requests().empty(); }, 10));
+    // Should the transfer not be aborted, the answer comes after 3 s rather than never.
+    std::thread valve([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        m_server.OpenGate();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    client.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    valve.join();
+    EXPECT_EQ(Files(), std::vector<std::string>{});
 }
 
 TEST_F(DownloadTest, ServiceWorksThroughALongList) {

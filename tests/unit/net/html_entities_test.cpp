@@ -37,9 +37,9 @@ TEST(CharacterReferences, TableOfTexts) {
 }
 
 TEST(CharacterReferences, ErrorTextOfAPageIsDecoded) {
-    EXPECT_EQ(ErrorTextFromPage("<div id=\"container\"><h1>Request refused</h1><p>Only a "
-                                "SELECT (this one starts with &quot;DELETE&quot;) &amp; "
-                                "&lt;nothing&gt;.</p></div>"),
+    EXPECT_EQ(net::ErrorTextFromPage("<div id=\"container\"><h1>Request refused</h1><p>Only a "
+                                     "SELECT (this one starts with &quot;DELETE&quot;) &amp; "
+                                     "&lt;nothing&gt;.</p></div>"),
               "Request refused\r\nOnly a SELECT (this one starts with \"DELETE\") & "
               "<nothing>.\r\n");
 }
