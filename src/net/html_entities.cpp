@@ -6,6 +6,8 @@
 #include <iterator>
 #include <utility>
 
+#include "platform/json_text.h"
+
 namespace net {
 
 namespace {
@@ -83,24 +85,6 @@ constexpr Entity kEntities[] = {
 constexpr char32_t kReplacement = 0xFFFD;
 constexpr size_t kLongestName = 8;  // "thetasym"
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 int DigitValue(char c, int base) {
     const int v = c >= '0' && c <= '9'   ? c - '0'
                   : c >= 'a' && c <= 'f' ? c - 'a' + 10
@@ -153,7 +137,7 @@ std::string DecodeCharacterReferences(std::string_view text) {
         char32_t c = 0;
         size_t length = 0;
         if (Reference(text, amp, c, length)) {
-            AppendUtf8(out, c);
+            platform::AppendUtf8(out, c);
             i = amp + length;
         } else {
             out.push_back('&');
