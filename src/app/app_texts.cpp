@@ -30,6 +30,12 @@ std::string LoginWindowTitle() {
 std::string MainWindowTitle() {
     return Title("%s(Ver:1.0028, Date:%s-%s)");
 }
+std::string DeviceFinderTitle() {
+    char title[kTitleBuffer];
+    std::snprintf(title, sizeof title, "%s(Ver:1.0013, Date:%s-%s)", "ZERE DAV Eduza", __DATE__,
+                  __TIME__);
+    return title;
+}
 
 std::string ConfirmExitQuestion() {
     return std::string("Do you want to exit application?\n") + kUpdateSites;

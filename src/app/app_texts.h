@@ -12,6 +12,8 @@ namespace app {
 // "Vidozado Vazadu Vorev(Online)" with its version and the build stamp.
 std::string LoginWindowTitle();
 std::string MainWindowTitle();
+// "ZERE DAV Eduza(Ver:1.0013, Date:<build date>-<build time>)".
+std::string DeviceFinderTitle();
 
 // The close-box question of every top-level window.
 std::string ConfirmExitQuestion();

@@ -12,7 +12,13 @@ CFileLogMsg* Log() {
     return CFileLogMsg::GetInstance();
 }
 
+thread_local std::string t_lastTransferError;
+
 }  // namespace
+
+std::string CCurl_Util::LastTransferError() {
+    return t_lastTransferError;
+}
 
 std::string CCurl_Util::DownloadUrl(const std::string& base, const std::string& remoteName) {
     boost::lock_guard<boost::mutex> g(m_configLock);
@@ -50,7 +56,10 @@ bool CCurl_Util::FetchBody(CurlEasy& handle, int timeout, const std::string& url
     TransferResult result;
     PrepareTransfer(handle.get(), timeout, url, tls, &m_stopping, result, nullptr);
     PerformTransfer(handle.get(), result);
-    if (result.code != CURLE_OK) return false;
+    if (result.code != CURLE_OK) {
+        t_lastTransferError = curl_easy_strerror(result.code);
+        return false;
+    }
     if (result.status != 200) {
         Log()->WriteLog(LOG_INFO, " CCurl_Util::HttpFileDownLoad(200)::%s\r\n\r\n",
                         result.body.c_str());
@@ -58,6 +67,7 @@ bool CCurl_Util::FetchBody(CurlEasy& handle, int timeout, const std::string& url
         return false;
     }
     if (!result.complete) {
+        t_lastTransferError = "the answer was cut short";
         std::fprintf(stderr, "download of %s cut short\n", url.c_str());
         return false;
     }

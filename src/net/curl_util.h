@@ -50,6 +50,13 @@ struct DownloadItem {
     std::string localPath;  // full path of the local copy
 };
 
+// How a download service run ended: the file (its list key) it stopped at, and why.
+struct DownloadRunEnd {
+    bool failed = false;  // a file could not be fetched or written; the files after it were not
+    std::string key;
+    std::string why;  // the server's answer or the transfer's failure; may be empty
+};
+
 // An answer or error text with the tag of the request it belongs to.
 struct TaggedText {
     std::uint64_t tag = 0;
@@ -117,6 +124,15 @@ public:
     bool StartDownloadService();
     // While the service runs: the oldest progress text (or "") in *text, true.
     bool GetDownloadProgress(std::string* text);
+    // Waits up to `timeoutMs` for the running service's next progress text or its end;
+    // returns at once when a text is waiting or no run is going.
+    void WaitDownloadProgress(int timeoutMs);
+    // How the last run ended (no failure before the first run).
+    DownloadRunEnd LastDownloadRun() const;
+
+    // libcurl's text for the last transfer of the calling thread that failed without an
+    // answer ("Couldn't connect to server"); "" when there was none.
+    static std::string LastTransferError();
 
     static std::size_t CurlWriteCallback(void* data, std::size_t size, std::size_t count,
                                          std::string* sink);
@@ -138,6 +154,8 @@ private:
                    std::string* error);
     std::string DownloadUrl(const std::string& base, const std::string& remoteName);
     bool NeedsDownload(const DownloadItem& item);
+    void PushProgress(long total, long count);
+    void EndDownloadRun(DownloadRunEnd end);
     TlsSettings CurrentTls() const;
 
     mutable boost::mutex m_configLock;  // the addresses (the data address changes at run time)
@@ -152,7 +170,7 @@ private:
     boost::mutex m_outcomeLock;  // hand-off of outcomes to their callers
     boost::condition_variable m_answerEvent;
     std::atomic<std::uint64_t> m_delivered{0};  // outcomes queued so far, for spinning callers
-    std::set<std::uint64_t> m_abandoned;  // tags whose callers gave up waiting
+    std::set<std::uint64_t> m_abandoned;        // tags whose callers gave up waiting
     std::atomic<std::uint64_t> m_nextTag{0};
     std::atomic<bool> m_workerRunning{false};
     std::atomic<bool> m_stopping{false};  // aborts transfers in flight at destruction
@@ -163,6 +181,9 @@ private:
 
     std::atomic<bool> m_downloadRunning{false};
     CSafeQueue<std::string> m_progressQueue;
+    mutable boost::mutex m_progressLock;  // waits for progress; the last run's end
+    boost::condition_variable m_progressChanged;
+    DownloadRunEnd m_lastRun;
     boost::thread m_downloadThread;
     boost::mutex m_listLock;
     std::vector<std::pair<std::string, DownloadItem>> m_downloadList;

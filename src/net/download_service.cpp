@@ -37,6 +37,34 @@ bool CCurl_Util::GetDownloadProgress(std::string* text) {
     return true;
 }
 
+void CCurl_Util::WaitDownloadProgress(int timeoutMs) {
+    boost::unique_lock<boost::mutex> lock(m_progressLock);
+    m_progressChanged.wait_for(lock, boost::chrono::milliseconds(timeoutMs),
+                               [this] { return !m_downloadRunning || m_progressQueue.Size() > 0; });
+}
+
+DownloadRunEnd CCurl_Util::LastDownloadRun() const {
+    boost::lock_guard<boost::mutex> g(m_progressLock);
+    return m_lastRun;
+}
+
+void CCurl_Util::PushProgress(long total, long count) {
+    char progress[96];
+    std::snprintf(progress, sizeof progress, "Download:(%ld  - %ld = %ld)", total, count,
+                  total - count);
+    m_progressQueue.Push(progress);
+    boost::lock_guard<boost::mutex> g(m_progressLock);  // a waiter is waiting, or sees the text
+    m_progressChanged.notify_all();
+}
+
+void CCurl_Util::EndDownloadRun(DownloadRunEnd end) {
+    m_progressQueue.Clear();
+    boost::lock_guard<boost::mutex> g(m_progressLock);
+    m_lastRun = std::move(end);
+    m_downloadRunning = false;
+    m_progressChanged.notify_all();
+}
+
 bool CCurl_Util::NeedsDownload(const DownloadItem& item) {
     if (!platform::PathExists(item.localPath)) return true;
     if (item.crc == 0) return true;
@@ -58,25 +86,25 @@ bool CCurl_Util::NeedsDownload(const DownloadItem& item) {
 
 void CCurl_Util::HttpDowloadService() {
     m_downloadRunning = true;
+    {
+        boost::lock_guard<boost::mutex> g(m_progressLock);
+        m_lastRun = DownloadRunEnd();
+    }
     std::vector<std::pair<std::string, DownloadItem>> list;
     {
         // Taken whole: files queued during this run wait for the next one.
         boost::lock_guard<boost::mutex> g(m_listLock);
         list.swap(m_downloadList);
     }
-    CurlEasy handle;  // one handle for the whole run, so its connection is reused
-    CFileReplacer writer;  // writes each file while the next one is fetched
+    CurlEasy handle;         // one handle for the whole run, so its connection is reused
+    CFileReplacer writer;    // writes each file while the next one is fetched
     std::string writingKey;  // the file the writer has, while it may still be writing it
     const long total = static_cast<long>(list.size());
     long count = 0;
-    std::string failedKey, error;
+    std::string failedKey, error, transferError;
     for (const auto& [key, item] : list) {
         if (m_stopping) break;
-        ++count;
-        char progress[96];
-        std::snprintf(progress, sizeof progress, "Download:(%ld  - %ld = %ld)", total, count,
-                      total - count);
-        m_progressQueue.Push(progress);
+        PushProgress(total, ++count);
         // The same file listed twice is checked only once its first copy is on disk.
         if (writer.PendingPath() == item.localPath && !writer.Finish(&error)) {
             failedKey = writingKey;
@@ -84,9 +112,9 @@ void CCurl_Util::HttpDowloadService() {
         }
         if (!NeedsDownload(item)) continue;
         std::string body;
-        if (!FetchBody(handle, 5000, GetDataUrl() + key, item.localPath, item.crc, body,
-                       &error)) {
+        if (!FetchBody(handle, 5000, GetDataUrl() + key, item.localPath, item.crc, body, &error)) {
             failedKey = key;
+            if (error.empty()) transferError = LastTransferError();
             break;
         }
         if (!writer.Replace(item.localPath, std::move(body), &error)) {
@@ -106,6 +134,5 @@ void CCurl_Util::HttpDowloadService() {
                         failedKey.c_str());
         Log()->WriteLog(LOG_INFO, "CCurl_Util::HttpDowloadService::%s", error.c_str());
     }
-    m_progressQueue.Clear();
-    m_downloadRunning = false;
+    EndDownloadRun({!failedKey.empty(), failedKey, error.empty() ? transferError : error});
 }
