@@ -102,8 +102,9 @@ bool CCurl_Util::HttpPutGet(int timeout, bool secure, std::string url, std::stri
 
     const long long waitMs = static_cast<long long>(timeout == 0 ? 2000 : timeout) * 100;
     const auto deadline = boost::chrono::steady_clock::now() + boost::chrono::milliseconds(waitMs);
-    SpinUntil([&] { return m_delivered.load(std::memory_order_acquire) != deliveredBefore; },
-              kCallerSpin);
+    SpinUntil(
+        [&] { return m_delivered.load(std::memory_order_acquire) != deliveredBefore; },
+        kCallerSpin);
     bool ok = false;
     std::string text;
     boost::unique_lock<boost::mutex> lock(m_outcomeLock);

@@ -19,7 +19,7 @@ void CFileReplacer::Run() {
     boost::unique_lock<boost::mutex> lock(m_lock);
     for (;;) {
         m_changed.wait(lock, [this] { return m_pending || m_quit; });
-        if (!m_pending) return;           // quit with nothing left to write
+        if (!m_pending) return;  // quit with nothing left to write
         const std::string path = m_path;  // stays readable by PendingPath
         const std::string content = std::move(m_content);
         lock.unlock();

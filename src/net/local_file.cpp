@@ -61,8 +61,8 @@ bool HoldsContent(const std::string& path, const std::string& content) {
     for (std::size_t done = 0; same && done < content.size();) {
         const ssize_t n = ::read(fd, buffer.data(), std::min(buffer.size(), content.size() - done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0 ||
-            std::memcmp(buffer.data(), content.data() + done, static_cast<std::size_t>(n)) != 0) {
+        if (n <= 0 || std::memcmp(buffer.data(), content.data() + done,
+                                  static_cast<std::size_t>(n)) != 0) {
             same = false;
             break;
         }
