@@ -10,15 +10,24 @@ namespace {
 // How long one wait for the service lasts before the sink is pumped again.
 constexpr int kWaitSliceMs = 20;
 
-// A server's answer in one line: the error page's own text, or the answer as it is.
+// A server's answer in one line: the error page's own texts ("heading: paragraph"), or the
+// answer as it is.
 std::string AnswerText(const std::string& answer) {
-    std::string text = answer.find('<') == std::string::npos ? answer : ErrorTextFromPage(answer);
-    std::string line;
+    const std::string text =
+        answer.find('<') == std::string::npos ? answer : ErrorTextFromPage(answer);
+    std::string line, part;
+    auto flush = [&] {
+        while (!part.empty() && part.back() == ' ') part.pop_back();
+        if (!part.empty()) line += (line.empty() ? "" : ": ") + part;
+        part.clear();
+    };
     for (char c : text) {
-        if (c == '\r') continue;
-        line.push_back(c == '\n' ? ' ' : c);
+        if (c == '\r' || c == '\n')
+            flush();
+        else
+            part.push_back(c);
     }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
+    flush();
     return line;
 }
 
