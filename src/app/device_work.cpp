@@ -24,6 +24,7 @@ void CWindowSink::Message(const std::string& text) {
 
 void CWindowSink::Progress(const std::string& text) {
     m_window.m_StatusField->value(text.c_str());
+    m_window.m_StatusField->position(0);  // the start of the text in sight, not its end
 }
 
 void CWindowSink::Detail(const std::string& text) {

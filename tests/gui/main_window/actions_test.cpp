@@ -129,7 +129,8 @@ TEST_F(Actions, FindFunctionLibraryLooksUpTheRegistration) {
     testutil::WriteFile(store + "/usb.json",
                         "{\"NAME\":\"QVX_USB_J2534\",\"VENDOR\":\"Velkor\","
                         "\"FUNCTION_LIB\":\"/opt/velkor/libj2534.so\"}");
-    testutil::WriteFile(store + "/other.json", "{\"NAME\":\"qvx_usb_j2534\",\"FUNCTION_LIB\":\"x\"}");
+    testutil::WriteFile(store + "/other.json",
+                        "{\"NAME\":\"qvx_usb_j2534\",\"FUNCTION_LIB\":\"x\"}");
     setenv("PASSTHRU_DIR", store.c_str(), 1);
     CVelkor_ESP32_GUI& g = MakeWindow();
     std::string path = "unchanged";
