@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/script_watch.h"
 #include "config/fltf_db_util.h"
 #include "config/gui_text.h"
 #include "device/passthru_dll.h"
@@ -37,7 +38,8 @@ public:
                       const std::string& serverCfgFile, const std::string& extraText);
     ~CVelkor_ESP32_GUI() override;
 
-    // Shows the JPEG file scaled to the picture area; false when it does not load.
+    // Shows the JPEG file scaled to the picture area; false when it does not load, and then
+    // the picture shown so far stays.
     bool LoadPicture(const std::string& path);
 
     // Button callbacks (the window is their user data).
@@ -108,6 +110,9 @@ public:
     AppInfoMap m_AppMap;                       // the manifest's entries by CLSID
     std::unique_ptr<CCurl_Util> m_Downloader;  // Web DL's client, made by the first Web DL
     bool m_bDeviceWork = false;  // a transfer or Web DL runs: the device row is blocked
+
+    // The maintenance scripts started without a terminal window, until their end is told.
+    app::ScriptWatch m_Scripts;
 
     // Database browser: the table object (opened by the browser) and its state.
     CMySQLUtil* m_pDb = nullptr;

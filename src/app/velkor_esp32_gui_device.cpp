@@ -5,6 +5,7 @@
 
 #include "app/device_work.h"
 #include "app/dialogs.h"
+#include "app/menu_text.h"
 #include "app/velkor_esp32_gui.h"
 #include "config/fltf_db_util.h"
 #include "device/connection.h"
@@ -22,19 +23,6 @@ constexpr const char* kNoInternet =
     "Internet Connection ?";
 constexpr const char* kConnectLabel = "&Connect with Dev";
 constexpr const char* kDisconnectLabel = "Disconnect";
-
-// Version texts are taken literally: '/', '&', '_' and '\' would mean submenus, shortcuts
-// and dividers to FLTK.
-void AddVersions(Fl_Input_Choice& chooser, const std::vector<std::string>& versions) {
-    for (const std::string& version : versions) {
-        std::string text;
-        for (char c : version) {
-            if (c == '/' || c == '&' || c == '_' || c == '\\') text.push_back('\\');
-            text.push_back(c);
-        }
-        chooser.add(text.c_str());
-    }
-}
 
 }  // namespace
 
@@ -103,7 +91,7 @@ bool CVelkor_ESP32_GUI::ProcessAppConfig(const std::string& path, const std::str
     firmware::ManifestPlan plan = firmware::ReadManifest(path, keySource, GetModuleDir(), m_AppMap);
     if (chooser && plan.opened) {
         chooser->clear();
-        AddVersions(*chooser, plan.versions);
+        app::AddMenuTexts(*chooser, plan.versions);
         if (chooser->menubutton()->size() > 1) chooser->value(0);
     }
     device::Outcome done = plan.ok ? device::Outcome::Done() : device::Outcome::Failed(plan.reason);
