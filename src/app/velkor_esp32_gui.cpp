@@ -13,6 +13,7 @@
 #include "app/main_window_callbacks.h"
 #include "app/menu_text.h"
 #include "firmware/manifest.h"
+#include "firmware/prepared_image.h"
 #include "net/curl_util.h"
 #include "platform/window.h"
 
@@ -144,6 +145,8 @@ void CVelkor_ESP32_GUI::BuildDeviceRow() {
                                 Forward<&CVelkor_ESP32_GUI::OnBootFirmwareUpdate>);
     m_VersionChoice = new Fl_Input_Choice(300, 570, 200, 30, "Ver:");
     m_VersionChoice->down_box(FL_BORDER_BOX);
+    m_VersionChoice->callback(Forward<&CVelkor_ESP32_GUI::OnVersionChoice>, this);
+    m_PreparedImage = std::make_unique<firmware::CPreparedImage>();
     // The versions of the manifest an earlier Web DL kept.
     ProcessAppConfig(firmware::ManifestPath(GetModuleDir()), m_ExtraText, false, m_VersionChoice);
     m_WifiButton = TextButton(this, 120, 570, 30, 30, "&Wifi", Forward<&CVelkor_ESP32_GUI::OnWifi>);

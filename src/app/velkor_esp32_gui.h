@@ -27,6 +27,9 @@ class Fl_Input;
 class Fl_Input_Choice;
 class CCurl_Util;
 class CMySQLUtil;
+namespace firmware {
+class CPreparedImage;
+}
 class CVelkor_ESP32TabView;
 class CWidgetScroll;
 
@@ -53,6 +56,7 @@ public:
     void OnFirmwareUpdate();
     void OnBootFirmwareUpdate();
     void OnWebDL();
+    void OnVersionChoice();
     void OnWifi();
     void OnAddNew();
     void OnDone();
@@ -109,6 +113,8 @@ public:
     // Firmware and Web DL.
     AppInfoMap m_AppMap;                       // the manifest's entries by CLSID
     std::unique_ptr<CCurl_Util> m_Downloader;  // Web DL's client, made by the first Web DL
+    // The image of the version in "Ver:", opened while the technician gets to the update.
+    std::unique_ptr<firmware::CPreparedImage> m_PreparedImage;
     bool m_bDeviceWork = false;  // a transfer or Web DL runs: the device row is blocked
 
     // The maintenance scripts started without a terminal window, until their end is told.

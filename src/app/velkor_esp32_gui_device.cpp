@@ -60,7 +60,12 @@ void CVelkor_ESP32_GUI::OnFirmwareUpdate() {
     if (!work) return;
     app::CWindowSink sink(*this);
     firmware::UpdateApplication(m_ChannelId, m_AppMap, m_VersionChoice->value(), GetModuleDir(),
-                                sink);
+                                sink, m_PreparedImage.get());
+}
+
+void CVelkor_ESP32_GUI::OnVersionChoice() {
+    firmware::PrepareApplication(m_AppMap, m_VersionChoice->value(), GetModuleDir(),
+                                 *m_PreparedImage);
 }
 
 void CVelkor_ESP32_GUI::OnBootFirmwareUpdate() {
@@ -93,6 +98,7 @@ bool CVelkor_ESP32_GUI::ProcessAppConfig(const std::string& path, const std::str
         chooser->clear();
         app::AddMenuTexts(*chooser, plan.versions);
         if (chooser->menubutton()->size() > 1) chooser->value(0);
+        if (chooser == m_VersionChoice) OnVersionChoice();
     }
     device::Outcome done = plan.ok ? device::Outcome::Done() : device::Outcome::Failed(plan.reason);
     if (done && download && m_Downloader) {

@@ -130,8 +130,10 @@ TransferOutcome SendImage(J2534_ULONG channel, const std::string& image, bool us
 }
 
 TransferOutcome TransferSealedFirmware(J2534_ULONG channel, const std::string& key,
-                                       const std::string& path, bool flag, COperationSink& sink) {
+                                       const std::string& path, bool flag, COperationSink& sink,
+                                       CPreparedImage* prepared) {
     std::string content, image;
+    if (prepared && prepared->Take(path, key, image)) return SendImage(channel, image, flag, sink);
     CBoostFileUtils::GetInstance()->ReadBinaryFile(path, content);
     const SealStatus sealed = OpenSealed(content, key, image);
     if (content.empty() || sealed != SealStatus::Ok) {
@@ -163,7 +165,7 @@ TransferOutcome TransferBootFirmware(J2534_ULONG channel, const std::string& pat
 
 device::Outcome UpdateApplication(J2534_ULONG channel, const AppInfoMap& apps,
                                   const std::string& version, const std::string& programDir,
-                                  COperationSink& sink) {
+                                  COperationSink& sink, CPreparedImage* prepared) {
     if (channel == 0 || !device::DeviceAnswers(channel)) {
         sink.Message(device::kConnectWithDevice);
         return device::Outcome::Failed("the device does not answer");
@@ -177,10 +179,19 @@ device::Outcome UpdateApplication(J2534_ULONG channel, const AppInfoMap& apps,
         return device::Outcome::Failed("no image of version \"" + version + "\"" +
                                        (path.empty() ? "" : " at " + path));
     }
-    const TransferOutcome sent = TransferSealedFirmware(channel, key, path, flag, sink);
+    const TransferOutcome sent = TransferSealedFirmware(channel, key, path, flag, sink, prepared);
     if (!sent) return device::Outcome::Failed(sent.reason);
     sink.Message(kUpdateDone);
     return device::Outcome::Done();
+}
+
+void PrepareApplication(const AppInfoMap& apps, const std::string& version,
+                        const std::string& programDir, CPreparedImage& prepared) {
+    std::string path, key;
+    bool flag = false;
+    if (SelectFirmwareEntry(apps, programDir, version, path, key, flag) && !path.empty() &&
+        CBoostFileUtils::GetInstance()->Exists(path))
+        prepared.Prepare(path, key);
 }
 
 bool ReadyForBootUpdate(J2534_ULONG channel, COperationSink& sink) {

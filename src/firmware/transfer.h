@@ -10,6 +10,7 @@
 #include "device/j2534.h"
 #include "device/operation_sink.h"
 #include "firmware/app_info.h"
+#include "firmware/prepared_image.h"
 
 namespace firmware {
 
@@ -44,10 +45,11 @@ struct TransferOutcome {
 TransferOutcome SendImage(J2534_ULONG channel, const std::string& image, bool useV2,
                           COperationSink& sink);
 
-// Opens the sealed image at `path` under `key` and sends it. An image that does not open
-// tells the sink "Invalid file!" and sends only the end command.
+// Opens the sealed image at `path` under `key` (or takes it from `prepared`) and sends it. An
+// image that does not open tells the sink "Invalid file!" and sends only the end command.
 TransferOutcome TransferSealedFirmware(J2534_ULONG channel, const std::string& key,
-                                       const std::string& path, bool flag, COperationSink& sink);
+                                       const std::string& path, bool flag, COperationSink& sink,
+                                       CPreparedImage* prepared = nullptr);
 
 // Reads the plain image at `path` whole and sends it; an empty file is sent as one empty
 // block. A file that cannot be read is told to the sink and nothing is sent.
@@ -60,7 +62,11 @@ TransferOutcome TransferBootFirmware(J2534_ULONG channel, const std::string& pat
 // empty application map, which ends it silently.
 device::Outcome UpdateApplication(J2534_ULONG channel, const AppInfoMap& apps,
                                   const std::string& version, const std::string& programDir,
-                                  COperationSink& sink);
+                                  COperationSink& sink, CPreparedImage* prepared = nullptr);
+
+// Starts opening the image of `version` in `prepared`, when the manifest has one on disk.
+void PrepareApplication(const AppInfoMap& apps, const std::string& version,
+                        const std::string& programDir, CPreparedImage& prepared);
 
 // "&Boot fw Update" before its file chooser: a channel (else "Please connect with device")
 // and a device that answers (else nothing is said).

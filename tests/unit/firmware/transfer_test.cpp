@@ -200,6 +200,29 @@ TEST_F(TransferTest, ApplicationUpdateFromTheManifestEntry) {
     EXPECT_EQ(sink.messages, Messages{firmware::kFileNotFound});
 }
 
+// An image opened ahead serves the press only while the file holds the bytes it opened.
+TEST_F(TransferTest, PreparedImageIsUsedOnlyForTheSameBytes) {
+    const std::string key = Crc64KeyText("uuid"), path = StateDir() + "/app.dfu";
+    const std::string first = Image(3000), second = Image(2000);
+    testutil::WriteFile(path, SealPayload(first, key));
+    firmware::CPreparedImage prepared;
+    prepared.Prepare(path, key);
+    std::string image;
+    EXPECT_FALSE(prepared.Take(path, Crc64KeyText("other"), image));
+    EXPECT_FALSE(prepared.Take(path + ".other", key, image));
+    ASSERT_TRUE(prepared.Take(path, key, image));
+    EXPECT_EQ(image, first);
+
+    testutil::WriteFile(path, SealPayload(second, key));  // replaced after the preparation
+    EXPECT_FALSE(prepared.Take(path, key, image));
+    ASSERT_TRUE(firmware::TransferSealedFirmware(channel, key, path, false, sink, &prepared).ok);
+    EXPECT_EQ(Received(), second);
+
+    testutil::WriteFile(path, "damaged");
+    prepared.Prepare(path, key);
+    EXPECT_FALSE(prepared.Take(path, key, image));  // it did not open
+}
+
 TEST_F(TransferTest, BootUpdateSendsTheChosenFile) {
     EXPECT_FALSE(firmware::ReadyForBootUpdate(0, sink));
     EXPECT_EQ(sink.messages, Messages{"Please connect with device"});
