@@ -77,7 +77,8 @@ bool PublishedService::Publish(const std::vector<PublishedFile>& files, std::str
     }
     closeGroup();
     WriteFile(dir / "description.json", "{\"Groups\":[" + groups + "]}");
-    return PublishApplicationFiles(dir / "data", kAccount, dir / "description.json", error);
+    return webservice::PublishApplicationFiles(dir / "data", kAccount, dir / "description.json",
+                                               error);
 }
 
 std::string PublishedService::ServerFolder() const {
