@@ -75,9 +75,8 @@ bool Press(benchmark::State& state, Setup& s, firmware::CPreparedImage* image, d
     if (image) {
         state.PauseTiming();
         firmware::PrepareApplication(s.apps, kVersion, s.dir.path(), *image);
-        std::string opened;  // waits for the preparation
-        image->Take(s.dir / "Firmware/app.dfu", Crc64KeyText(s.apps.begin()->second.APP_UUID),
-                    opened);
+        // Waits for the preparation.
+        image->Take(s.dir / "Firmware/app.dfu", Crc64KeyText(s.apps.begin()->second.APP_UUID));
         state.ResumeTiming();
     }
     QuietSink sink;
@@ -100,43 +99,45 @@ bool MinimalLoop(Setup& s, double& seconds) {
     return ended;
 }
 
-// Ours (opened at the press, and prepared) and the minimal loop take turns, the order
-// rotated every iteration, so a host that slows down slows them alike.
+// Ours (opening the image at the press, and with it prepared) and the minimal loop take
+// turns, the order rotated every iteration, so a host that slows down slows them alike. Each
+// of ours is a case of its own beside the same loop (and, with a link delay, the link time).
 void Transfers(benchmark::State& state, const std::string& name, int delayMs) {
     Setup& s = Sim();
     s.Delay(delayMs);
-    bench::Series& cold = bench::Series::Start(name + ": ours", kImage);
-    bench::Series& warm = bench::Series::Start(name + ": ours, image prepared", kImage);
-    bench::Series& loop = bench::Series::Start(name + ": minimal SendFirmwareBlock loop", kImage);
-    bench::Series* link =
-        delayMs > 0 ? &bench::Series::Start(name + ": link time alone", kImage) : nullptr;
+    const std::string cases[2] = {name + ", opened at the press", name + ", image prepared"};
+    bench::Series* ours[2];
+    bench::Series* loop[2];
+    bench::Series* link[2] = {nullptr, nullptr};
+    for (int c = 0; c < 2; ++c) {
+        ours[c] = &bench::Series::Start(cases[c] + ": ours", kImage);
+        loop[c] = &bench::Series::Start(cases[c] + ": minimal SendFirmwareBlock loop", kImage);
+        if (delayMs > 0) link[c] = &bench::Series::Start(cases[c] + ": link time alone", kImage);
+    }
     firmware::CPreparedImage image;
     int turn = 0;
     for (auto _ : state) {
         for (int k = 0; k < 3; ++k) {
             double seconds = 0;
             bool ok = false;
-            switch ((turn + k) % 3) {
-                case 0:
-                    ok = Press(state, s, nullptr, seconds);
-                    cold.Add(seconds);
-                    break;
-                case 1:
-                    ok = Press(state, s, &image, seconds);
-                    warm.Add(seconds);
-                    break;
-                default:
-                    ok = MinimalLoop(s, seconds);
-                    loop.Add(seconds);
+            const int which = (turn + k) % 3;
+            if (which < 2) {
+                ok = Press(state, s, which == 1 ? &image : nullptr, seconds);
+                ours[which]->Add(seconds);
+            } else {
+                ok = MinimalLoop(s, seconds);
+                for (bench::Series* l : loop) l->Add(seconds);
             }
             if (!ok) state.SkipWithError("the device did not take the image");
             s.ClearJournal(state);
         }
-        if (link) link->Add(kBlocks * delayMs * 1e-3);
+        for (bench::Series* l : link)
+            if (l) l->Add(kBlocks * delayMs * 1e-3);
         ++turn;
     }
-    state.counters["us_per_block_ours"] = cold.Percentile(0.5) * 1e6 / kBlocks;
-    state.counters["us_per_block_loop"] = loop.Percentile(0.5) * 1e6 / kBlocks;
+    state.counters["us_per_block_ours"] = ours[0]->Percentile(0.5) * 1e6 / kBlocks;
+    state.counters["us_per_block_prepared"] = ours[1]->Percentile(0.5) * 1e6 / kBlocks;
+    state.counters["us_per_block_loop"] = loop[0]->Percentile(0.5) * 1e6 / kBlocks;
 }
 
 void NoLinkDelay(benchmark::State& state, const std::string& name) {

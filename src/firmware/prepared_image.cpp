@@ -13,26 +13,26 @@ void CPreparedImage::Prepare(std::string path, std::string key) {
     Join();
     m_path = std::move(path);
     m_key = std::move(key);
-    m_opened = false;
+    m_image.reset();
     m_thread = boost::thread([this] { Open(); });
 }
 
 // On the preparing thread; the members are read by others only after Join().
 void CPreparedImage::Open() {
     m_sealed.clear();
-    m_image.clear();
     CBoostFileUtils::GetInstance()->ReadBinaryFile(m_path, m_sealed);
-    m_opened = !m_sealed.empty() && OpenSealed(m_sealed, m_key, m_image) == SealStatus::Ok;
+    auto image = std::make_shared<std::string>();
+    if (!m_sealed.empty() && OpenSealed(m_sealed, m_key, *image) == SealStatus::Ok)
+        m_image = std::move(image);
 }
 
-bool CPreparedImage::Take(const std::string& path, const std::string& key, std::string& image) {
+std::shared_ptr<const std::string> CPreparedImage::Take(const std::string& path,
+                                                        const std::string& key) {
     Join();
-    if (!m_opened || path != m_path || key != m_key) return false;
+    if (!m_image || path != m_path || key != m_key) return nullptr;
     std::string now;
     CBoostFileUtils::GetInstance()->ReadBinaryFile(path, now);
-    if (now != m_sealed) return false;
-    image = m_image;
-    return true;
+    return now == m_sealed ? m_image : nullptr;
 }
 
 void CPreparedImage::Join() {

@@ -4,6 +4,7 @@
 // were opened under the same key; otherwise it opens the file itself.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <boost/thread/thread.hpp>
@@ -22,8 +23,8 @@ public:
     void Prepare(std::string path, std::string key);
 
     // The opened image of `path` under `key` (waiting for its preparation when it still
-    // runs). False when nothing opened for them or the file's bytes changed since.
-    bool Take(const std::string& path, const std::string& key, std::string& image);
+    // runs); null when nothing opened for them or the file's bytes changed since.
+    std::shared_ptr<const std::string> Take(const std::string& path, const std::string& key);
 
 private:
     void Open();
@@ -31,9 +32,8 @@ private:
 
     boost::thread m_thread;  // the preparation in flight, if any
     std::string m_path, m_key;
-    std::string m_sealed;  // the file's bytes as they were opened
-    std::string m_image;   // what they opened to
-    bool m_opened = false;
+    std::string m_sealed;                        // the file's bytes as they were opened
+    std::shared_ptr<const std::string> m_image;  // what they opened to; null: they did not
 };
 
 }  // namespace firmware

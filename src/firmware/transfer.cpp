@@ -132,8 +132,10 @@ TransferOutcome SendImage(J2534_ULONG channel, const std::string& image, bool us
 TransferOutcome TransferSealedFirmware(J2534_ULONG channel, const std::string& key,
                                        const std::string& path, bool flag, COperationSink& sink,
                                        CPreparedImage* prepared) {
+    if (prepared)
+        if (const auto opened = prepared->Take(path, key))
+            return SendImage(channel, *opened, flag, sink);
     std::string content, image;
-    if (prepared && prepared->Take(path, key, image)) return SendImage(channel, image, flag, sink);
     CBoostFileUtils::GetInstance()->ReadBinaryFile(path, content);
     const SealStatus sealed = OpenSealed(content, key, image);
     if (content.empty() || sealed != SealStatus::Ok) {

@@ -31,8 +31,8 @@ bool CCurl_Util::HttpFileDownLoad(int timeout, bool /*secure*/, std::string base
                                   std::string remoteName, std::string localPath,
                                   std::string* error) {
     const std::string url = DownloadUrl(base, remoteName);
-    CurlEasy handle;
-    return FetchFile(handle, timeout, url, localPath, 0, error);
+    boost::lock_guard<boost::mutex> g(m_fileHandleLock);
+    return FetchFile(m_fileHandle, timeout, url, localPath, 0, error);
 }
 
 // The body replaces localPath only after a 200 answer whose body arrived whole (and, when

@@ -104,6 +104,7 @@ public:
     // Fetches base + "//" + remote (the base then stays as data address) or, with an empty
     // base, data address + remote, into localPath; the file is replaced only by a complete
     // 200 answer. A non-200 answer goes to *error; a failed transfer leaves *error alone.
+    // Waits for a running download service, whose connection it shares.
     bool HttpFileDownLoad(int timeout, bool secure, std::string base, std::string remoteName,
                           std::string localPath, std::string* error);
 
@@ -178,6 +179,12 @@ private:
     CSafeQueue<RequestRecord> m_requestQueue;
     CSafeQueue<TaggedText> m_answerQueue;
     CSafeQueue<TaggedText> m_errorQueue;
+
+    // The handle of file downloads, kept between them so that their connection stays open:
+    // HttpFileDownLoad's on the caller's thread, a download service run's on its thread (one
+    // at a time; a download asked for during a run waits for its end).
+    boost::mutex m_fileHandleLock;
+    CurlEasy m_fileHandle;
 
     std::atomic<bool> m_downloadRunning{false};
     CSafeQueue<std::string> m_progressQueue;

@@ -96,7 +96,10 @@ void CCurl_Util::HttpDowloadService() {
         boost::lock_guard<boost::mutex> g(m_listLock);
         list.swap(m_downloadList);
     }
-    CurlEasy handle;         // one handle for the whole run, so its connection is reused
+    // The client's file handle for the whole run: the connection that brought the manifest
+    // (or the last run's files) serves these files too.
+    boost::lock_guard<boost::mutex> handleGuard(m_fileHandleLock);
+    CurlEasy& handle = m_fileHandle;
     CFileReplacer writer;    // writes each file while the next one is fetched
     std::string writingKey;  // the file the writer has, while it may still be writing it
     const long total = static_cast<long>(list.size());

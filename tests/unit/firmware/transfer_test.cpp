@@ -207,20 +207,20 @@ TEST_F(TransferTest, PreparedImageIsUsedOnlyForTheSameBytes) {
     testutil::WriteFile(path, SealPayload(first, key));
     firmware::CPreparedImage prepared;
     prepared.Prepare(path, key);
-    std::string image;
-    EXPECT_FALSE(prepared.Take(path, Crc64KeyText("other"), image));
-    EXPECT_FALSE(prepared.Take(path + ".other", key, image));
-    ASSERT_TRUE(prepared.Take(path, key, image));
-    EXPECT_EQ(image, first);
+    EXPECT_EQ(prepared.Take(path, Crc64KeyText("other")), nullptr);
+    EXPECT_EQ(prepared.Take(path + ".other", key), nullptr);
+    const auto image = prepared.Take(path, key);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(*image, first);
 
     testutil::WriteFile(path, SealPayload(second, key));  // replaced after the preparation
-    EXPECT_FALSE(prepared.Take(path, key, image));
+    EXPECT_EQ(prepared.Take(path, key), nullptr);
     ASSERT_TRUE(firmware::TransferSealedFirmware(channel, key, path, false, sink, &prepared).ok);
     EXPECT_EQ(Received(), second);
 
     testutil::WriteFile(path, "damaged");
     prepared.Prepare(path, key);
-    EXPECT_FALSE(prepared.Take(path, key, image));  // it did not open
+    EXPECT_EQ(prepared.Take(path, key), nullptr);  // it did not open
 }
 
 TEST_F(TransferTest, BootUpdateSendsTheChosenFile) {
