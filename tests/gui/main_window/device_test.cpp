@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "app/device_work.h"
 #include "app/velkor_esp32_gui.h"
 #include "firmware/transfer.h"
 #include "firmware/web_dl.h"
@@ -203,7 +204,9 @@ TEST_F(DeviceWindow, WebDlListsTheVersionsAndTheUpdateSendsTheImage) {
         blocked = !g.m_FirmwareButton->active() && !g.m_WebDlButton->active() &&
                   !g.m_ConnectButton->active() && !g.m_ExitButton->active();
         SaveScreenshot(g, "firmware_transfer_progress.png");
-        // A second start from the event checks finds the work running and does nothing.
+        // The close box waits for the end; a second start from the event checks finds the
+        // work running and does nothing.
+        g.do_callback();
         g.m_FirmwareButton->do_callback();
         g.m_WebDlButton->do_callback();
         g.m_BootFwButton->do_callback();
@@ -214,7 +217,8 @@ TEST_F(DeviceWindow, WebDlListsTheVersionsAndTheUpdateSendsTheImage) {
     EXPECT_TRUE(blocked);
     EXPECT_EQ(during.rfind("Download:", 0), 0u) << during;
     EXPECT_NE(detail.find("left"), std::string::npos) << detail;
-    EXPECT_EQ(m_dialogs.alerts, Texts{firmware::kUpdateDone});
+    EXPECT_EQ(m_dialogs.alerts, (Texts{app::kWorkRunning, firmware::kUpdateDone}));
+    EXPECT_TRUE(g.shown());
     EXPECT_EQ(testutil::ReadFile(state + "/image.bin"), files[1].content);
     EXPECT_EQ(Count("fw_transfer_end"), 1);
     EXPECT_EQ(Count("fw_block_v2"), 293);
@@ -280,6 +284,16 @@ TEST_F(DeviceWindow, WebDlShowsItsProgressAndNamesAFailedFile) {
     });
     EXPECT_TRUE(progressSeen) << (seen.empty() ? "no sample" : seen.back());
     EXPECT_TRUE(g.m_WebDlButton->active());
+
+    // A manifest that cannot be fetched is said so, with the server's reason.
+    g.m_ServerFolder = service.BaseUrl() + "//Pelmar//nobody//";
+    m_dialogs.alerts.clear();
+    g.m_WebDlButton->do_callback();
+    ASSERT_EQ(m_dialogs.alerts.size(), 1u);
+    EXPECT_EQ(m_dialogs.alerts[0].rfind(firmware::kWebDlFailed, 0), 0u);
+    EXPECT_NE(m_dialogs.alerts[0].find("Velkor_ESP32_XX//AppConfig.dfu: File not found"),
+              std::string::npos)
+        << m_dialogs.alerts[0];
 }
 
 TEST_F(DeviceWindow, BootUpdateSendsTheChosenFile) {

@@ -96,8 +96,8 @@ std::string Nested(int depth) {
         open += i % 2 ? R"({"k":)" : "[";
         close.insert(0, i % 2 ? "}" : "]");
     }
-    return R"({"AUTOCODE":[{"CLSID":"1","a":")" + std::string(500, '[') + R"(","n":)" + open +
-           "0" + close + "}]}";
+    return R"({"AUTOCODE":[{"CLSID":"1","a":")" + std::string(500, '[') + R"(","n":)" + open + "0" +
+           close + "}]}";
 }
 
 }  // namespace

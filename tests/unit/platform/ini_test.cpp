@@ -52,9 +52,9 @@ TEST(Ini, WriteCreatesReplacesAndKeepsOtherLines) {
     EXPECT_EQ(ReadFile(f), "[LANG_TEXT]\nVelkor_ESP32=eng\n");
 
     WriteFile(f, "; keep me\r\n[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n");
-    ASSERT_TRUE(WriteProfileString(f, "a", "X", "10"));   // replaced in place
-    ASSERT_TRUE(WriteProfileString(f, "A", "z", "3"));    // appended to its section
-    ASSERT_TRUE(WriteProfileString(f, "C", "w", "4"));    // new section at the end
+    ASSERT_TRUE(WriteProfileString(f, "a", "X", "10"));  // replaced in place
+    ASSERT_TRUE(WriteProfileString(f, "A", "z", "3"));   // appended to its section
+    ASSERT_TRUE(WriteProfileString(f, "C", "w", "4"));   // new section at the end
     EXPECT_EQ(ReadFile(f),
               "; keep me\r\n[A]\r\nX=10\r\nz=3\r\n\r\n[B]\r\ny=2\r\n\r\n[C]\r\nw=4\r\n");
 }
