@@ -12,8 +12,11 @@ namespace app {
 // "Vidozado Vazadu Vorev(Online)" with its version and the build stamp.
 std::string LoginWindowTitle();
 std::string MainWindowTitle();
-// "ZERE DAV Eduza(Ver:1.0013, Date:<build date>-<build time>)".
+
+// "ZERE DAV Eduza" (the device finder) and "Update Wifi Setting" (the network settings
+// dialog) with their versions and the build stamp.
 std::string DeviceFinderTitle();
+std::string WifiSettingsTitle();
 
 // The close-box question of every top-level window.
 std::string ConfirmExitQuestion();

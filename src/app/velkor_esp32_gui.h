@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/script_watch.h"
+#include "app/ssdp_fltk.h"
 #include "config/fltf_db_util.h"
 #include "config/gui_text.h"
 #include "device/passthru_dll.h"
@@ -69,6 +70,13 @@ public:
     void OnLast();
     void OnPageSize();
 
+    // Device provisioning (velkor_esp32_gui_provision.cpp): opens the device finder in `mode`
+    // (CSSDPFltk::kSerialMode or kWifiMode) and waits until it is closed; what it handed back
+    // is in m_FinderSelection.
+    void OpenDeviceFinder(std::uint32_t mode);
+    std::unique_ptr<CSSDPFltk> m_pFinder;  // the finder opened last
+    std::string m_FinderSelection;
+
     // Looks up the J2534 registration named exactly `name` (refreshing m_PassThruList); true
     // with `path` set to its library file.
     bool FindFunctionLibrary(const std::string& name, std::string& path);
@@ -88,11 +96,9 @@ public:
     bool ProcessAppConfig(const std::string& path, const std::string& keySource, bool download,
                           Fl_Input_Choice* chooser, std::string* alert = nullptr);
 
-    // Seams to the browser and the device finder (their own files).
+    // Seam to the browser (velkor_esp32_gui_browser.cpp).
     // Creates the browser's table object when there is none and shows its first page.
     void OpenBrowserTable();
-    // Opens the device finder in `mode` (16 serial ports, 32 network) and waits while it shows.
-    void OpenDeviceFinder(int mode);
 
     // The logged-in user and what the login handed over.
     std::uint64_t m_UserId;
