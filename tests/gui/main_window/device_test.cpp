@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "app/device_work.h"
+#include "app/ssdp_fltk.h"
 #include "app/velkor_esp32_gui.h"
 #include "firmware/transfer.h"
 #include "firmware/web_dl.h"
@@ -161,6 +162,28 @@ TEST_F(DeviceWindow, FinderEntriesWhileConnectedOnlyDisconnect) {
         EXPECT_STREQ(g.m_ConnectButton->label(), "&Connect with Dev");
         EXPECT_EQ(Calls().size(), calls + 1);  // the close, nothing else
         EXPECT_TRUE(m_dialogs.alerts.empty());
+    }
+}
+
+TEST_F(DeviceWindow, FinderEntriesWhileDisconnectedOpenTheFinder) {
+    CVelkor_ESP32_GUI& g = MakeWindow();
+    struct {
+        const char* entry;
+        std::uint32_t mode;
+    } cases[] = {{"QVX_USB_J2534_XXX", 16}, {"QVX_WIFIAP_J2534_XXX", 32}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        Choose(g.m_DeviceChoice, c.entry);
+        std::uint32_t shownMode = 0;
+        Later close(0.3, [&] {
+            if (!g.m_pFinder || !g.m_pFinder->shown()) return;
+            shownMode = g.m_pFinder->m_Mode;
+            g.m_pFinder->hide();
+        });
+        g.m_ConnectButton->do_callback();  // returns once the finder is closed
+        EXPECT_EQ(shownMode, c.mode);
+        EXPECT_FALSE(g.m_bConnected);
+        EXPECT_FALSE(fs::exists(state + "/journal"));  // the device was not touched
     }
 }
 
