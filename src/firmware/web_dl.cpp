@@ -14,7 +14,7 @@ constexpr int kWaitSliceMs = 20;
 // answer as it is.
 std::string AnswerText(const std::string& answer) {
     const std::string text =
-        answer.find('<') == std::string::npos ? answer : ErrorTextFromPage(answer);
+        answer.find('<') == std::string::npos ? answer : net::ErrorTextFromPage(answer);
     std::string line, part;
     auto flush = [&] {
         while (!part.empty() && part.back() == ' ') part.pop_back();

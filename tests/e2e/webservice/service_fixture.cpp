@@ -91,7 +91,7 @@ ServiceFixture::~ServiceFixture() {
 }
 
 HttpAnswer ServiceFixture::Command(const std::string& kind, const std::string& text) const {
-    return testutil::HttpClient().Post(RequestUrl(), dbreq::RequestBody(kind, text));
+    return testutil::HttpClient().Post(RequestUrl(), db::RequestBody(kind, text));
 }
 
 HttpAnswer ServiceFixture::File(const std::string& path) const {
