@@ -3,6 +3,7 @@
 
 #include "net/curl_util.h"
 #include "net/local_file.h"
+#include "platform/file_io.h"
 #include "support/crc_util.h"
 #include "support/file_log_msg.h"
 
@@ -41,7 +42,9 @@ bool CCurl_Util::FetchFile(CurlEasy& handle, int timeout, const std::string& url
                            const std::string& localPath, std::uint32_t crc, std::string* error) {
     std::string body;
     if (!FetchBody(handle, timeout, url, localPath, crc, body, error)) return false;
-    return HoldsContent(localPath, body) || ReplaceFileAtomically(localPath, body, error);
+    // No sync: a copy lost to a power cut fails its CRC check and is fetched again.
+    return net::HoldsContent(localPath, body) ||
+           platform::ReplaceWholeFile(localPath, body, platform::FileSync::None, error);
 }
 
 // A 200 answer whose body arrived whole (and, when `crc` is not 0, matches it) into `body`.

@@ -4,8 +4,8 @@
 
 #include "net/curl_util.h"
 #include "net/download_run.h"
-#include "net/local_file.h"
 #include "platform/paths.h"
+#include "support/boost_file_utils.h"
 #include "support/file_log_msg.h"
 
 namespace {
@@ -78,7 +78,7 @@ bool CCurl_Util::NeedsDownload(const DownloadItem& item) {
     if (!platform::PathExists(item.localPath)) return true;
     if (item.crc == 0) return true;
     std::uint32_t local = 0;
-    const bool readable = FileCrc32(item.localPath, local);
+    const bool readable = CBoostFileUtils::GetInstance()->GetFileCrc(item.localPath, local);
     if (readable && local == item.crc) {
         Log()->WriteLog(LOG_INFO,
                         "CCurl_Util::HttpDowloadService::{File(%s)CRC Matched}Remote:%lu-Local:%lu",
