@@ -20,6 +20,12 @@ void CVelkor_ESP32_GUI::OnDbOpen() {
     // The browser creates its table object here once it is built (m_pDb stays null).
 }
 
+// Also run by "&Connect with Dev" once connected when the browser has no table object.
+// Filled by the browser: create the table object and run InitDBToGUI.
+void CVelkor_ESP32_GUI::OpenBrowserTable() {
+    if (m_pDb) return;
+}
+
 // Filled by the browser.
 void CVelkor_ESP32_GUI::OnAddNew() {}
 void CVelkor_ESP32_GUI::OnDone() {}

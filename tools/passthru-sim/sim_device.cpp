@@ -181,7 +181,9 @@ J2534_LONG Device::Disconnect(J2534_ULONG channelId) {
 }
 
 J2534_LONG Device::Ioctl(J2534_ULONG channelId, J2534_ULONG ioctlId, void* input, void* output) {
+    const auto called = std::chrono::steady_clock::now();
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_callStart = called;
     Refresh();
     const char* name = IoctlName(ioctlId);
     std::string fields = ",\"channel\":" + std::to_string(channelId) +
@@ -250,8 +252,7 @@ J2534_LONG Device::Block(J2534_ULONG ioctlId, const std::string& payload) {
     bool refused = m_faults.refuseBlocksAfter >= 0 && m_blocks > m_faults.refuseBlocksAfter;
     bool outOfOrder =
         m_shortSeen || payload.size() > kBlockLimit || (m_blockId != 0 && m_blockId != ioctlId);
-    if (m_faults.blockDelayMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(m_faults.blockDelayMs));
+    if (m_faults.blockDelayMs > 0) WaitForTheLink();
     if (refused || outOfOrder) {
         m_broken = true;
         return ERR_FAILED;
@@ -260,6 +261,17 @@ J2534_LONG Device::Block(J2534_ULONG ioctlId, const std::string& payload) {
     m_image += payload;
     if (payload.size() < kBlockLimit) m_shortSeen = true;
     return STATUS_NOERROR;
+}
+
+// A block takes the link block_delay_ms from the call, the device's own work included. The
+// system timer oversleeps by up to a few hundred microseconds, as much as a fast host spends
+// on a block, so the last of it is waited out on the clock.
+void Device::WaitForTheLink() const {
+    using namespace std::chrono;
+    const auto until = m_callStart + milliseconds(m_faults.blockDelayMs);
+    const auto margin = microseconds(300);
+    if (steady_clock::now() + margin < until) std::this_thread::sleep_until(until - margin);
+    while (steady_clock::now() < until) std::this_thread::yield();
 }
 
 // Takes the image when every block arrived in order; the image is kept in image.bin.

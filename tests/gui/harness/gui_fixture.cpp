@@ -39,10 +39,11 @@ void GuiFixture::CopyData(const std::string& name) {
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
-CVelkor_ESP32_GUI& GuiFixture::MakeWindow() {
+CVelkor_ESP32_GUI& GuiFixture::MakeWindow(const std::string& serverFolder,
+                                          const std::string& serverCfgFile) {
     const std::string title = app::MainWindowTitle();
-    m_window = std::make_unique<CVelkor_ESP32_GUI>(870, 610, title.c_str(), true, "user_id", 0, "",
-                                                   "", "");
+    m_window = std::make_unique<CVelkor_ESP32_GUI>(870, 610, title.c_str(), true, "user_id", 0,
+                                                   serverFolder, serverCfgFile, "");
     Pump();
     return *m_window;
 }

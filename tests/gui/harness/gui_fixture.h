@@ -26,8 +26,10 @@ protected:
     // Copies a folder of data/ (e.g. "images", "Hadware_Binary") into the program folder.
     void CopyData(const std::string& name);
 
-    // Builds the main window as the start-up does (it shows itself) and lets it draw.
-    CVelkor_ESP32_GUI& MakeWindow();
+    // Builds the main window as the start-up does (it shows itself) and lets it draw; the
+    // login values default to none.
+    CVelkor_ESP32_GUI& MakeWindow(const std::string& serverFolder = "",
+                                  const std::string& serverCfgFile = "");
     CVelkor_ESP32_GUI* Window() { return m_window.get(); }
 
     // Runs the FLTK event loop for about `seconds`.
