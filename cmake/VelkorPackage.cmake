@@ -6,8 +6,12 @@ set(VELKOR_INSTALL_PROGRAM_DIR lib/velkor-tool)
 set(_packaging ${CMAKE_SOURCE_DIR}/packaging)
 
 install(TARGETS velkor-tool RUNTIME DESTINATION ${VELKOR_INSTALL_PROGRAM_DIR})
+# Fixed permissions, whatever the checkout's umask left: the scripts the tool starts are
+# executable, everything else is read by all.
 install(DIRECTORY ${VELKOR_DATA_DIR}/ DESTINATION ${VELKOR_INSTALL_PROGRAM_DIR}
-  USE_SOURCE_PERMISSIONS)
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+  PATTERN updater.sh
+  PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(FILES ${_packaging}/velkor-tool.installed DESTINATION ${VELKOR_INSTALL_PROGRAM_DIR})
 # The command is a relative link, so the tool still finds its program folder through
 # /proc/self/exe and the installed tree can be moved (or unpacked anywhere) as a whole.

@@ -59,8 +59,8 @@ ProgramFolder ChooseProgramFolder(const std::string& moduleDir, const std::strin
     const std::string folder = dataHome + "/" + kUserFolderName;
     std::string why;
     if (!FillUserFolder(moduleDir, folder, &why))
-        return {"",
-                "The program folder " + folder + " cannot be made from " + moduleDir + ": " + why};
+        return {"", "The program folder " + folder + "\ncannot be made from " + moduleDir + ":\n" +
+                        why};
     return {folder, ""};
 }
 

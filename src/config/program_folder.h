@@ -21,7 +21,7 @@ std::string DataHome(const char* xdgDataHome, const char* home);
 
 struct ProgramFolder {
     std::string path;   // where the tool reads and writes; empty when there is none
-    std::string error;  // why there is none, for the user
+    std::string error;  // why there is none, for the user (short lines for an alert)
 };
 
 // The program folder of an executable in `moduleDir`: `moduleDir` itself, or, when it holds the

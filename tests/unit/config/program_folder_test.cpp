@@ -133,8 +133,8 @@ TEST_F(ProgramFolderTest, NoPerUserFolderIsAnErrorForTheUser) {
     WriteFile(tmp / "home", "a file where the home folder should be");
     folder = config::ChooseProgramFolder(installed, dataHome);
     EXPECT_EQ(folder.path, "");
-    EXPECT_EQ(folder.error.rfind("The program folder " + user + " cannot be made from " +
-                                     installed + ": cannot make the folder",
+    EXPECT_EQ(folder.error.rfind("The program folder " + user + "\ncannot be made from " +
+                                     installed + ":\ncannot make the folder",
                                  0),
               0u)
         << folder.error;
