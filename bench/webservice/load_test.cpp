@@ -168,7 +168,7 @@ int main() {
     if (!SeedInto(served) || !SeedInto(direct)) return 1;
 
     ServiceOptions options;
-    options.database = served;
+    options.database.file = served;
     options.dataFolder = dir.path();
     options.quiet = true;
     WebService service(options);

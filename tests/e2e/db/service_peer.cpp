@@ -53,7 +53,7 @@ ServicePeer::ServicePeer(const std::string& database, const std::string& folder,
     fs::copy_file(database, m_database, fs::copy_options::overwrite_existing);
     fs::create_directories(folder + "/data");
     ServiceOptions options;
-    options.database = m_database;
+    options.database.file = m_database;
     options.dataFolder = folder + "/data";
     options.limits.statementMs = statementMs;
     options.quiet = true;

@@ -71,7 +71,7 @@ ServiceFixture::ServiceFixture(bool secure, int deviceRows, int statementMs) {
     sqlite3_close(db);
 
     ServiceOptions options;
-    options.database = dbPath;
+    options.database.file = dbPath;
     options.dataFolder = dataFolder;
     options.transfer.bodyBytes = 64 * 1024;
     options.quiet = true;
