@@ -70,26 +70,32 @@ const Hostile kHostile[] = {
      "select * from Velkor_ESP32 where notes='" + std::string(100 * 1024, 'x') + "'"},
 };
 
-TEST(HostileRequestsTest, EachIsRefusedWithTheErrorPageAndChangesNothing) {
-    ServiceFixture service(false, 30, 300);
-    const std::string before = Snapshot(service.dbPath);
+class HostileRequestsTest : public ::testing::TestWithParam<Engine> {};
+
+TEST_P(HostileRequestsTest, EachIsRefusedWithTheErrorPageAndChangesNothing) {
+    ServiceFixture service(false, 30, 300, GetParam());
+    const std::string before = service.Snapshot();
     for (const Hostile& h : kHostile) {
         const HttpAnswer answer = testutil::HttpClient().Post(service.RequestUrl(), Body(h));
         EXPECT_NE(answer.status, 200) << h.what << ": " << answer.body;
         EXPECT_NE(answer.status, 0) << h.what << ": no answer";
         EXPECT_NE(ContainerText(answer.body), "") << h.what << ": " << answer.body;
-        EXPECT_EQ(Snapshot(service.dbPath), before) << h.what;
+        EXPECT_EQ(service.Snapshot(), before) << h.what;
     }
     // The service still answers normally afterwards.
     EXPECT_EQ(service.Command("COUNT", "SELECT COUNT(*) as total FROM Velkor_ESP32").body,
               "{\"AUTOCODE\":{\"total\":\"30\"}}");
 }
 
-TEST(HostileRequestsTest, ASlowStatementIsStoppedAtItsTimeLimit) {
-    ServiceFixture service(false, 30, 300);
+TEST_P(HostileRequestsTest, ASlowStatementIsStoppedAtItsTimeLimit) {
+    ServiceFixture service(false, 30, 300, GetParam());
     const HttpAnswer answer = service.Command("QUERY", kHostile[25].text);
     EXPECT_EQ(answer.status, 504);
     EXPECT_NE(ContainerText(answer.body).find("300 ms"), std::string::npos) << answer.body;
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, HostileRequestsTest,
+                         ::testing::Values(Engine::Sqlite, Engine::MariaDb),
+                         [](const auto& info) { return EngineName(info.param); });
 
 }  // namespace
