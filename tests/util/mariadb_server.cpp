@@ -121,10 +121,20 @@ bool MariaDbServer::Start() {
             return link.Connect(root, false, 0, ignored);
         },
         60);
-    if (!up)
+    if (!up) {
         m_error =
             "mariadbd did not answer on " + m_socket + ": " + ReadFile(m_folder + "/server.log");
-    return up;
+        return false;
+    }
+    // The tests hold only in the server's default mode, where a backslash escapes in texts.
+    webservice::MariaDbLink link;
+    std::string mode;
+    if (!link.Connect(root, false, 0, m_error) ||
+        !link.QueryValue("SELECT @@GLOBAL.sql_mode", mode, m_error))
+        return false;
+    if (mode.find("NO_BACKSLASH_ESCAPES") != std::string::npos)
+        m_error = "the test server is not in its default SQL mode: " + mode;
+    return m_error.empty();
 }
 
 void MariaDbServer::Kill() {
@@ -161,6 +171,28 @@ std::string MariaDbServer::Snapshot(const DatabaseAddress& admin) const {
         AppendRows(link, std::string("SELECT * FROM ") + table + " ORDER BY CLSID", out);
     }
     return out;
+}
+
+std::vector<std::string> MariaDbServer::Rows(const DatabaseAddress& admin,
+                                             const std::string& sql) const {
+    webservice::MariaDbLink link;
+    std::string error;
+    if (!link.Connect(admin, true, 0, error)) return {"cannot connect: " + error};
+    MYSQL* db = link.db();
+    if (mysql_real_query(db, sql.data(), sql.size()) != 0) return {mysql_error(db)};
+    std::vector<std::string> rows;
+    MYSQL_RES* result = mysql_store_result(db);
+    if (!result) return rows;
+    const unsigned int columns = mysql_num_fields(result);
+    while (MYSQL_ROW row = mysql_fetch_row(result)) {
+        const unsigned long* lengths = mysql_fetch_lengths(result);
+        std::string text;
+        for (unsigned int i = 0; i < columns; ++i)
+            text += (i ? "|" : "") + (row[i] ? std::string(row[i], lengths[i]) : "NULL");
+        rows.push_back(text);
+    }
+    mysql_free_result(result);
+    return rows;
 }
 
 }  // namespace testutil

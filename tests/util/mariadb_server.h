@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "storage.h"
 
@@ -26,6 +27,10 @@ public:
     // Every row of the three tables of `admin`'s database, their definitions, the databases
     // of the server and the service account's grants, to compare before and after.
     std::string Snapshot(const DatabaseAddress& admin) const;
+
+    // The rows `sql` answers on `admin`'s database, each row's values joined by '|', NULL as
+    // "NULL".
+    std::vector<std::string> Rows(const DatabaseAddress& admin, const std::string& sql) const;
 
     void Kill();   // SIGKILL, as a crash of the server
     bool Start();  // (again) on the same data folder; waits until it answers
