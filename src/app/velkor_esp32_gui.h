@@ -8,11 +8,12 @@
 
 #include <cstdint>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "browser/browser_state.h"
 #include "config/fltf_db_util.h"
 #include "config/gui_text.h"
 #include "device/passthru_dll.h"
@@ -23,7 +24,7 @@ class Fl_Choice;
 class Fl_Image;
 class Fl_Input;
 class Fl_Input_Choice;
-class CMySQLUtil;
+class CBrowserTable;
 class CVelkor_ESP32TabView;
 class CWidgetScroll;
 
@@ -81,19 +82,23 @@ public:
     bool m_bConnected = false;
     std::set<PassThruInfo> m_PassThruList;  // registrations found by the last lookup
 
-    // Database browser: the table object (opened by the browser) and its state.
-    CMySQLUtil* m_pDb = nullptr;
-    void (*m_pDbDelete)(CMySQLUtil*) = nullptr;  // set by whoever opens m_pDb
-    std::uint16_t m_PageSize = 5;
-    int m_Offset = 0;
-    std::uint32_t m_RowTotal = 0;
+    // Database browser: the table object (from opening until the Exit button), the state
+    // of find, sort and paging, and the record editor's mode (0 none, 1 adding).
+    CBrowserTable* m_pDb = nullptr;
+    browser::BrowserState m_Browser;
     int m_EditorMode = 0;
-    std::string m_RecordId;
-    std::string m_FilterField, m_FilterOperator, m_FilterValue, m_FilterType;
-    std::string m_SortField = "None";
-    std::string m_SortOrder;
-    std::map<int, std::string> m_HeaderCaptions, m_ColumnNames, m_PageRows;
     Fl_Color m_TableColor = 55;
+    std::string m_BrowserStatus;  // what the browser last put into the status field
+
+    // Database browser operations (velkor_esp32_gui_browser.cpp). OpenBrowserTable creates
+    // the table object and fills the browser when there is none (start-up, database open,
+    // a device connection).
+    void OpenBrowserTable();
+    void InitDBToGUI();
+    void RefreshTable();
+    void BuildPageMenu();
+    void LoadRecord(const std::string& recordId);
+    bool SaveRecord(int mode);
 
     // Widgets.
     Fl_Button *m_ExitButton, *m_AddNewButton, *m_DoneButton, *m_CancelButton, *m_DbOpenButton;
@@ -121,6 +126,12 @@ private:
     std::string Text(const gui_text::Text& text) const;
     std::string ImagePath(const char* file) const;
     void ReleaseTable();
+    // Browser helpers (velkor_esp32_gui_browser.cpp).
+    void BuildEditorAndChoices();
+    void ShowBrowserStatus(const std::string& reason);
+    void ShowPage();
+    void SyncFilterChoice();
+    void ShowAddNew(bool adding);
 
     std::vector<std::unique_ptr<Fl_Image>> m_ButtonImages;  // the buttons show, not own, them
 };

@@ -1,13 +1,34 @@
-// The main window's database browser callbacks: open, record editor, find, sort and paging.
+// The main window's database browser: opening it on its table, the record editor's add,
+// done and cancel, and find, sort and paging. The requests and the arithmetic are the
+// browser library's; these callbacks read the controls, call it and show what came back.
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Input.H>
+
 #include "app/dialogs.h"
 #include "app/velkor_esp32_gui.h"
+#include "browser/browser_table.h"
+#include "browser/editor_rows.h"
+#include "browser/paging.h"
+#include "browser/record.h"
+#include "browser/tab_view.h"
+#include "browser/widget_scroll.h"
+#include "db/answer_reader.h"
+#include "db/column_captions.h"
 #include "platform/connectivity.h"
+#include "platform/uuid.h"
 
 namespace {
 
 constexpr const char* kNoInternet =
     "Thanks for your time to use app, please verify you internet connection! Application need "
     "Internet Connection ?";
+
+// Adds a menu entry from data so that it shows as written.
+void AddChoiceText(Fl_Menu_& menu, const std::string& text) {
+    const int index = menu.add(("\x01" + std::to_string(menu.size())).c_str());
+    menu.replace(index, text.c_str());
+}
 
 }  // namespace
 
@@ -16,18 +37,262 @@ void CVelkor_ESP32_GUI::OnDbOpen() {
         dialogs::Alert(kNoInternet);
         return;
     }
-    if (m_pDb) return;
-    // The browser creates its table object here once it is built (m_pDb stays null).
+    OpenBrowserTable();
 }
 
-// Filled by the browser.
-void CVelkor_ESP32_GUI::OnAddNew() {}
-void CVelkor_ESP32_GUI::OnDone() {}
-void CVelkor_ESP32_GUI::OnCancel() {}
-void CVelkor_ESP32_GUI::OnFind() {}
-void CVelkor_ESP32_GUI::OnSort() {}
-void CVelkor_ESP32_GUI::OnFirst() {}
-void CVelkor_ESP32_GUI::OnPrev() {}
-void CVelkor_ESP32_GUI::OnNext() {}
-void CVelkor_ESP32_GUI::OnLast() {}
-void CVelkor_ESP32_GUI::OnPageSize() {}
+void CVelkor_ESP32_GUI::OpenBrowserTable() {
+    if (m_pDb) return;
+    m_pDb = new CBrowserTable(m_TabView->TableName());
+    InitDBToGUI();
+}
+
+// Builds the field descriptions, the grid's columns, the editor rows and the two field
+// choices from the table's columns, then shows the first page.
+void CVelkor_ESP32_GUI::InitDBToGUI() {
+    ShowAddNew(false);
+    if (!m_pDb) return;
+    const FieldList& fields = m_pDb->Fields();  // read when the table object was made
+    if (fields.empty()) {
+        // Nothing to browse: the table object goes, so the database-open button (shown
+        // now) or the next device connection opens the browser anew.
+        ShowBrowserStatus("the table cannot be opened: " + m_pDb->LastError());
+        ReleaseTable();
+        m_DbOpenButton->show();
+        return;
+    }
+    m_DbOpenButton->hide();
+    ClearFields();
+    for (const FieldInfo& f : fields)
+        RegisterField(m_LangFile, f.name, f.type, f.max_length, f.defaultIsNull, f.primaryKey);
+
+    // The grid's columns, read after the captions were written, so a first start shows them.
+    std::map<int, std::string> names, visible;
+    ColumnNamesByPosition(fields, names);
+    std::erase_if(names, [this](const auto& entry) { return entry.second == m_OwnerColumn; });
+    m_Browser.headerCaptions.clear();
+    m_Browser.columnNames.clear();
+    SelectVisibleColumns(*this, m_LangFile, names, m_Browser.headerCaptions, m_Browser.columnNames);
+    BuildEditorAndChoices();
+    BuildPageMenu();
+    RefreshTable();
+}
+
+// One editor row per visible description, its caption in both field choices beside it, so
+// entry k of either choice (k >= 1) is editor row k - 1.
+void CVelkor_ESP32_GUI::BuildEditorAndChoices() {
+    m_Editor->ClearItems();
+    m_SortFieldChoice->clear();
+    m_FilterFieldChoice->clear();
+    AddChoiceText(*m_SortFieldChoice, "None");
+    AddChoiceText(*m_FilterFieldChoice, "None");
+    m_SortFieldChoice->value(0);
+    m_FilterFieldChoice->value(0);
+    m_Browser.filterField = "None";
+    m_Browser.filterOperator.clear();
+    m_Browser.filterValue.clear();
+    for (int i = 0; i < FieldCount(); ++i) {
+        if (!IsFieldVisible(i)) continue;
+        const std::string caption = FieldCaption(i);
+        std::map<int, std::string> entries;
+        const bool hasEntries = GetComboData(i, entries);
+        const auto row = browser::EditorRowFor(*Field(i), caption, hasEntries, m_OwnerColumn);
+        if (!row) continue;
+        m_Editor->AddItem(caption, FieldName(i), row->kind, row->red ? FL_RED : FL_BLACK,
+                          row->editable, hasEntries ? &entries : nullptr);
+        AddChoiceText(*m_SortFieldChoice, caption);
+        AddChoiceText(*m_FilterFieldChoice, caption);
+    }
+}
+
+void CVelkor_ESP32_GUI::RefreshTable() {
+    if (!m_pDb) return;
+    if (m_SortFieldChoice->value() <= 0) m_Browser.sortField = "None";
+    if (m_SortOrderChoice->value() <= 0) m_Browser.sortOrder = "None";
+    std::string reason;
+    if (browser::Refresh(*m_pDb, m_Browser, reason)) ShowPage();
+    ShowBrowserStatus(reason);
+}
+
+void CVelkor_ESP32_GUI::ShowPage() {
+    m_TabView->SetTableData(&m_Browser.headerCaptions, &m_Browser.pageRows);
+}
+
+// The page-size entries: "All" and one per page of the rows the filter matches.
+void CVelkor_ESP32_GUI::BuildPageMenu() {
+    const int chosen = m_PageSizeChoice->value();
+    if (!m_pDb) return;
+    std::string reason;
+    browser::Recount(*m_pDb, m_Browser, reason);
+    ShowBrowserStatus(reason);
+    const auto labels =
+        browser::PageMenuLabels(m_Browser.pageSize, m_Browser.rowTotal, m_PageSizeChoice->size());
+    if (!labels) return;
+    m_PageSizeChoice->clear();
+    for (const std::string& label : *labels) AddChoiceText(*m_PageSizeChoice, label);
+    const int last = static_cast<int>(labels->size()) - 1;
+    m_PageSizeChoice->value(chosen >= 0 && chosen <= last ? chosen : 1);
+}
+
+void CVelkor_ESP32_GUI::OnPageSize() {
+    if (!m_pDb || !m_PageSizeChoice->mvalue()) return;
+    const char* label = m_PageSizeChoice->mvalue()->label();
+    m_Browser.pageSize = browser::PageSizeOfEntry(label ? label : "");
+    m_Browser.offset = 0;
+    RefreshTable();
+}
+
+// "=" loads the first matching record into the editor; the other comparisons filter the
+// grid, shown from its first page.
+void CVelkor_ESP32_GUI::OnFind() {
+    m_Browser.filterValue = m_CompareValue->value();
+    if (m_Browser.filterValue.empty() || m_FilterFieldChoice->value() < 1) {
+        m_Browser.filterField = "None";
+        m_Browser.filterOperator = "None";
+    } else {
+        const int row = m_FilterFieldChoice->value() - 1;
+        m_Browser.filterField = m_Editor->ItemName(row);
+        if (const auto op = browser::ComparisonOperator(m_ComparisonChoice->value()))
+            m_Browser.filterOperator = *op;
+        if (m_ComparisonChoice->value() == 1) {
+            std::vector<browser::FoundRow> rows;
+            if (!m_pDb) return;
+            if (!m_pDb->FindRows(browser::OwnerFilter(m_Browser), m_Browser.filterField, "=",
+                                 m_Browser.filterValue, rows)) {
+                ShowBrowserStatus(m_pDb->LastError());
+            } else if (!rows.empty()) {
+                LoadRecord(browser::RecordIdOf(rows.front()));
+            }
+            return;
+        }
+        for (int i = 0; i < FieldCount(); ++i)
+            if (FieldName(i) == m_Browser.filterField) m_Browser.filterType = FieldType(i);
+    }
+    m_Browser.offset = 0;
+    RefreshTable();
+}
+
+void CVelkor_ESP32_GUI::OnSort() {
+    if (m_SortFieldChoice->value() > 0) {
+        m_Browser.sortField = m_Editor->ItemName(m_SortFieldChoice->value() - 1);
+        if (m_SortOrderChoice->value() > 0)
+            m_Browser.sortOrder = m_SortOrderChoice->value() == 1 ? "ASC" : "DESC";
+    } else {
+        m_Browser.sortOrder = "None";
+    }
+    m_Browser.offset = 0;
+    RefreshTable();
+}
+
+void CVelkor_ESP32_GUI::OnFirst() {
+    if (!m_pDb) return;
+    m_Browser.offset = 0;
+    RefreshTable();
+}
+
+void CVelkor_ESP32_GUI::OnPrev() {
+    if (!m_pDb || m_Browser.pageSize == 0) return;
+    m_Browser.offset = browser::PrevOffset(m_Browser.offset, m_Browser.pageSize);
+    RefreshTable();
+}
+
+// A filter whose field choice was set back to "None" is dropped (and the rows recounted)
+// before the page moves.
+void CVelkor_ESP32_GUI::SyncFilterChoice() {
+    if (m_FilterFieldChoice->value() > 0 || m_Browser.filterField == "None") return;
+    m_Browser.filterField = "None";
+    std::string reason;
+    browser::Recount(*m_pDb, m_Browser, reason);
+    ShowBrowserStatus(reason);
+}
+
+void CVelkor_ESP32_GUI::OnNext() {
+    if (!m_pDb) return;
+    SyncFilterChoice();
+    const auto next = browser::NextOffset(m_Browser.offset, m_Browser.pageSize, m_Browser.rowTotal);
+    if (!next) return;
+    m_Browser.offset = *next;
+    RefreshTable();
+}
+
+void CVelkor_ESP32_GUI::OnLast() {
+    if (!m_pDb) return;
+    SyncFilterChoice();
+    if (m_Browser.pageSize == 0) return;
+    m_Browser.offset = browser::LastOffset(m_Browser.pageSize, m_Browser.rowTotal);
+    RefreshTable();
+}
+
+// Shows the owner's record in the editor: every row whose column the record has.
+void CVelkor_ESP32_GUI::LoadRecord(const std::string& recordId) {
+    if (!m_pDb) return;
+    browser::FoundRow record;
+    std::string reason;
+    const bool loaded = browser::LoadRecord(*m_pDb, m_Browser, recordId, record, reason);
+    ShowBrowserStatus(reason);
+    if (!loaded) return;
+    for (int i = 0; i < m_Editor->ItemCount(); ++i)
+        for (const auto& [name, value] : record)
+            if (name == m_Editor->ItemName(i)) m_Editor->SetItemValue(i, value, FL_WHITE);
+}
+
+void CVelkor_ESP32_GUI::OnAddNew() {
+    ShowAddNew(true);
+    for (int i = 0; i < m_Editor->ItemCount(); ++i) m_Editor->SetItemValue(i, "", FL_WHITE);
+    m_EditorMode = 1;
+}
+
+void CVelkor_ESP32_GUI::OnCancel() {
+    m_EditorMode = 0;
+    ShowAddNew(false);
+}
+
+void CVelkor_ESP32_GUI::OnDone() {
+    SaveRecord(m_EditorMode);
+}
+
+// Saves the new record of the editor: every value checked first (the first refusal is
+// shown, nothing sent), then inserted for the owner; a refused insert keeps the form.
+bool CVelkor_ESP32_GUI::SaveRecord(int mode) {
+    if (mode != 1 || !m_pDb) return false;
+    std::vector<browser::RowValue> rows;
+    for (int i = 0; i < m_Editor->ItemCount(); ++i)
+        rows.push_back({m_Editor->ItemName(i), m_Editor->ItemValue(i)});
+    std::string message;
+    const auto record =
+        browser::BuildNewRecord(*this, rows, m_Browser.ownerColumn, m_Browser.ownerNumeric,
+                                m_Browser.ownerValue, platform::NewUuidText(), message);
+    if (!record) {
+        dialogs::Alert(message);
+        return false;
+    }
+    std::string answer;
+    if (!m_pDb->InsertRecord(*record, &answer)) {
+        dialogs::Alert(answer);
+        return false;
+    }
+    BuildPageMenu();
+    RefreshTable();
+    m_EditorMode = 0;
+    ShowAddNew(false);
+    return true;
+}
+
+// Add New while no record is being entered; Done and Cancel while one is.
+void CVelkor_ESP32_GUI::ShowAddNew(bool adding) {
+    adding ? m_AddNewButton->hide() : m_AddNewButton->show();
+    adding ? m_DoneButton->show() : m_DoneButton->hide();
+    adding ? m_CancelButton->show() : m_CancelButton->hide();
+}
+
+// A failed request's reason goes to the status field; once the browser's requests work
+// again, its own message there gives way to "None".
+void CVelkor_ESP32_GUI::ShowBrowserStatus(const std::string& reason) {
+    if (reason.empty()) {
+        if (!m_BrowserStatus.empty() && m_BrowserStatus == m_StatusField->value())
+            m_StatusField->value("None");
+        m_BrowserStatus.clear();
+        return;
+    }
+    m_BrowserStatus = "Database: " + reason;
+    m_StatusField->value(m_BrowserStatus.c_str());
+}

@@ -23,6 +23,7 @@ void GuiFixture::SetUp() {
     fs::create_directory(m_programDir);
     platform::SetModuleFileNameForTesting(m_programDir + "/velkor-tool");
     setenv("VELKOR_TERMINAL", "none", 1);
+    WriteConfig();
     ASSERT_EQ(Fl::first_window(), nullptr) << "a window of an earlier test is still open";
 }
 
@@ -37,10 +38,22 @@ void GuiFixture::CopyData(const std::string& name) {
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
-CVelkor_ESP32_GUI& GuiFixture::MakeWindow() {
+browserpeer::BrowserService& GuiFixture::Service() {
+    static TempDir folder;  // outlives the service: made first, destroyed last
+    static browserpeer::BrowserService service(folder.path());
+    return service;
+}
+
+void GuiFixture::WriteConfig(const std::string& clsid) {
+    browserpeer::WriteProgramConfig(m_programDir, Service().BaseUrl(), clsid);
+    platform::SetModuleFileNameForTesting(m_programDir + "/velkor-tool");
+}
+
+CVelkor_ESP32_GUI& GuiFixture::MakeWindow(const std::string& account) {
+    const browserpeer::Account& a = browserpeer::AccountNamed(account);
     const std::string title = app::MainWindowTitle();
-    m_window = std::make_unique<CVelkor_ESP32_GUI>(870, 610, title.c_str(), true, "user_id", 0, "",
-                                                   "", "");
+    m_window = std::make_unique<CVelkor_ESP32_GUI>(870, 610, title.c_str(), true, "user_id",
+                                                   a.userId, a.serverFolder, a.serverCfgFile, "");
     Pump();
     return *m_window;
 }

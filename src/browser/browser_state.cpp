@@ -1,0 +1,75 @@
+#include "browser/browser_state.h"
+
+#include "browser/editor_rows.h"
+
+namespace browser {
+
+FixedFilter OwnerFilter(const BrowserState& state) {
+    if (state.ownerColumn.empty()) return FixedFilter{};
+    return FixedFilter{state.ownerColumn, state.ownerValue, state.ownerNumeric};
+}
+
+CountRequest CountRequestOf(const BrowserState& s, const std::string& table) {
+    CountRequest request;
+    request.table = table;
+    request.searchColumn = s.filterField;
+    request.searchType = s.filterType;
+    request.searchOperator = s.filterOperator;
+    request.searchValue = s.filterValue;
+    request.fixed = OwnerFilter(s);
+    return request;
+}
+
+PageRequest PageRequestOf(const BrowserState& s, const std::string& table) {
+    PageRequest request;
+    request.table = table;
+    request.rowStart = s.offset;
+    request.rowCount = s.pageSize;
+    request.columns = &s.columnNames;
+    request.fixed = OwnerFilter(s);
+    request.searchColumn = s.filterField;
+    request.searchOperator = s.filterOperator;
+    request.searchValue = s.filterValue;
+    request.orderColumn = s.sortField;
+    request.orderDirection = s.sortOrder;
+    return request;
+}
+
+bool Recount(CBrowserTable& table, BrowserState& state, std::string& reason) {
+    if (table.CountRows(CountRequestOf(state, table.TableName()), state.rowTotal)) return true;
+    reason = table.LastError();
+    return false;
+}
+
+bool Refresh(CBrowserTable& table, BrowserState& state, std::string& reason) {
+    // A count that failed tells why; the page would only wait for the same fault again.
+    if (!Recount(table, state, reason)) return false;
+    std::map<std::string, std::string> rows;
+    if (!table.LoadPage(PageRequestOf(state, table.TableName()), nullptr, &rows)) {
+        reason = table.LastError();
+        return false;
+    }
+    state.pageRows = std::move(rows);
+    return true;
+}
+
+bool LoadRecord(CBrowserTable& table, BrowserState& state, const std::string& recordId,
+                FoundRow& row, std::string& reason) {
+    std::vector<FoundRow> rows;
+    if (!table.FindRows(OwnerFilter(state), "CLSID", "=", recordId, rows)) {
+        state.recordId.clear();
+        reason = table.LastError();
+        return false;
+    }
+    state.recordId = recordId;
+    row = rows.empty() ? FoundRow{} : rows.front();
+    return true;
+}
+
+std::string RecordIdOf(const FoundRow& row) {
+    for (const auto& [name, value] : row)
+        if (IsRecordIdColumn(name)) return value;
+    return std::string();
+}
+
+}  // namespace browser
