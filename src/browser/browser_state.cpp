@@ -1,7 +1,5 @@
 #include "browser/browser_state.h"
 
-#include "browser/editor_rows.h"
-
 namespace browser {
 
 FixedFilter OwnerFilter(const BrowserState& state) {
@@ -64,12 +62,6 @@ bool LoadRecord(CBrowserTable& table, BrowserState& state, const std::string& re
     state.recordId = recordId;
     row = rows.empty() ? FoundRow{} : rows.front();
     return true;
-}
-
-std::string RecordIdOf(const FoundRow& row) {
-    for (const auto& [name, value] : row)
-        if (IsRecordIdColumn(name)) return value;
-    return std::string();
 }
 
 }  // namespace browser

@@ -47,7 +47,4 @@ bool Refresh(CBrowserTable& table, BrowserState& state, std::string& reason);
 bool LoadRecord(CBrowserTable& table, BrowserState& state, const std::string& recordId,
                 FoundRow& row, std::string& reason);
 
-// The record id ("CLSID" in any letter case) of a found row, "" without one.
-std::string RecordIdOf(const FoundRow& row);
-
 }  // namespace browser

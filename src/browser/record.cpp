@@ -108,4 +108,10 @@ bool ReadFoundRows(const std::string& answer, std::vector<FoundRow>& rows) {
     }
 }
 
+std::string RecordIdOf(const FoundRow& row) {
+    for (const auto& [name, value] : row)
+        if (IsRecordIdColumn(name)) return value;
+    return std::string();
+}
+
 }  // namespace browser

@@ -47,4 +47,7 @@ std::optional<std::string> InsertRecordText(const std::string& table, const Reco
 using FoundRow = std::vector<std::pair<std::string, std::string>>;
 bool ReadFoundRows(const std::string& answer, std::vector<FoundRow>& rows);
 
+// The record id ("CLSID" in any letter case) of a found row, "" without one.
+std::string RecordIdOf(const FoundRow& row);
+
 }  // namespace browser
