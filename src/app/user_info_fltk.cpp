@@ -69,9 +69,7 @@ void CUserInfoFLTK::Lookup() {
         CUsersTable::GetInstance()->LookupAccount(db::KeptAccountId(*this));
     m_LookupFailed = lookup.state == db::AccountState::kFailed;
     if (m_LookupFailed) {
-        m_MessageBox->copy_label(
-            ("The service cannot be reached: " + lookup.reason + "\nPress Login to try again.")
-                .c_str());
+        m_MessageBox->copy_label((lookup.reason + "\nPress Login to try again.").c_str());
         m_MessageBox->show();
         return;
     }

@@ -129,7 +129,7 @@ private:
     // Browser helpers (velkor_esp32_gui_browser.cpp).
     void BuildEditorAndChoices();
     void ShowBrowserStatus(const std::string& reason);
-    void ShowPage();
+    bool ShowPageAt(int offset);
     void SyncFilterChoice();
     void ShowAddNew(bool adding);
 

@@ -105,16 +105,20 @@ void CVelkor_ESP32_GUI::BuildEditorAndChoices() {
 }
 
 void CVelkor_ESP32_GUI::RefreshTable() {
-    if (!m_pDb) return;
+    ShowPageAt(m_Browser.offset);
+}
+
+// Counts and loads the page at `offset` and shows it; when that fails the page shown stays,
+// with its offset, and the status field says why.
+bool CVelkor_ESP32_GUI::ShowPageAt(int offset) {
+    if (!m_pDb) return false;
     if (m_SortFieldChoice->value() <= 0) m_Browser.sortField = "None";
     if (m_SortOrderChoice->value() <= 0) m_Browser.sortOrder = "None";
     std::string reason;
-    if (browser::Refresh(*m_pDb, m_Browser, reason)) ShowPage();
+    const bool shown = browser::RefreshAt(*m_pDb, m_Browser, offset, reason);
+    if (shown) m_TabView->SetTableData(&m_Browser.headerCaptions, &m_Browser.pageRows);
     ShowBrowserStatus(reason);
-}
-
-void CVelkor_ESP32_GUI::ShowPage() {
-    m_TabView->SetTableData(&m_Browser.headerCaptions, &m_Browser.pageRows);
+    return shown;
 }
 
 // The page-size entries: "All" and one per page of the rows the filter matches.
@@ -136,9 +140,9 @@ void CVelkor_ESP32_GUI::BuildPageMenu() {
 void CVelkor_ESP32_GUI::OnPageSize() {
     if (!m_pDb || !m_PageSizeChoice->mvalue()) return;
     const char* label = m_PageSizeChoice->mvalue()->label();
+    const std::uint16_t shown = m_Browser.pageSize;
     m_Browser.pageSize = browser::PageSizeOfEntry(label ? label : "");
-    m_Browser.offset = 0;
-    RefreshTable();
+    if (!ShowPageAt(0)) m_Browser.pageSize = shown;
 }
 
 // "=" loads the first matching record into the editor; the other comparisons filter the
@@ -167,8 +171,7 @@ void CVelkor_ESP32_GUI::OnFind() {
         for (int i = 0; i < FieldCount(); ++i)
             if (FieldName(i) == m_Browser.filterField) m_Browser.filterType = FieldType(i);
     }
-    m_Browser.offset = 0;
-    RefreshTable();
+    ShowPageAt(0);
 }
 
 void CVelkor_ESP32_GUI::OnSort() {
@@ -179,20 +182,16 @@ void CVelkor_ESP32_GUI::OnSort() {
     } else {
         m_Browser.sortOrder = "None";
     }
-    m_Browser.offset = 0;
-    RefreshTable();
+    ShowPageAt(0);
 }
 
 void CVelkor_ESP32_GUI::OnFirst() {
-    if (!m_pDb) return;
-    m_Browser.offset = 0;
-    RefreshTable();
+    ShowPageAt(0);
 }
 
 void CVelkor_ESP32_GUI::OnPrev() {
-    if (!m_pDb || m_Browser.pageSize == 0) return;
-    m_Browser.offset = browser::PrevOffset(m_Browser.offset, m_Browser.pageSize);
-    RefreshTable();
+    if (m_Browser.pageSize == 0) return;
+    ShowPageAt(browser::PrevOffset(m_Browser.offset, m_Browser.pageSize));
 }
 
 // A filter whose field choice was set back to "None" is dropped (and the rows recounted)
@@ -209,17 +208,14 @@ void CVelkor_ESP32_GUI::OnNext() {
     if (!m_pDb) return;
     SyncFilterChoice();
     const auto next = browser::NextOffset(m_Browser.offset, m_Browser.pageSize, m_Browser.rowTotal);
-    if (!next) return;
-    m_Browser.offset = *next;
-    RefreshTable();
+    if (next) ShowPageAt(*next);
 }
 
 void CVelkor_ESP32_GUI::OnLast() {
     if (!m_pDb) return;
     SyncFilterChoice();
     if (m_Browser.pageSize == 0) return;
-    m_Browser.offset = browser::LastOffset(m_Browser.pageSize, m_Browser.rowTotal);
-    RefreshTable();
+    ShowPageAt(browser::LastOffset(m_Browser.pageSize, m_Browser.rowTotal));
 }
 
 // Shows the owner's record in the editor: every row whose column the record has.

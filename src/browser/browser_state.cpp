@@ -34,21 +34,35 @@ PageRequest PageRequestOf(const BrowserState& s, const std::string& table) {
 }
 
 bool Recount(CBrowserTable& table, BrowserState& state, std::string& reason) {
-    if (table.CountRows(CountRequestOf(state, table.TableName()), state.rowTotal)) return true;
-    reason = table.LastError();
-    return false;
+    std::uint32_t total = 0;
+    if (!table.CountRows(CountRequestOf(state, table.TableName()), total)) {
+        reason = table.LastError();
+        return false;
+    }
+    state.rowTotal = total;
+    return true;
 }
 
 bool Refresh(CBrowserTable& table, BrowserState& state, std::string& reason) {
+    const std::uint32_t total = state.rowTotal;
     // A count that failed tells why; the page would only wait for the same fault again.
     if (!Recount(table, state, reason)) return false;
     std::map<std::string, std::string> rows;
     if (!table.LoadPage(PageRequestOf(state, table.TableName()), nullptr, &rows)) {
         reason = table.LastError();
+        state.rowTotal = total;  // the total of the page still shown
         return false;
     }
     state.pageRows = std::move(rows);
     return true;
+}
+
+bool RefreshAt(CBrowserTable& table, BrowserState& state, int offset, std::string& reason) {
+    const int shown = state.offset;
+    state.offset = offset;
+    if (Refresh(table, state, reason)) return true;
+    state.offset = shown;
+    return false;
 }
 
 bool LoadRecord(CBrowserTable& table, BrowserState& state, const std::string& recordId,

@@ -35,12 +35,17 @@ CountRequest CountRequestOf(const BrowserState& state, const std::string& table)
 PageRequest PageRequestOf(const BrowserState& state, const std::string& table);
 
 // Row total = the rows the current filter matches among the owner's; false with the reason
-// (total 0) when the count failed.
+// when the count failed (the total then stays that of the page shown).
 bool Recount(CBrowserTable& table, BrowserState& state, std::string& reason);
 
 // Recounts and loads the page at the current offset; true when the page rows were replaced.
-// On failure the page stays as it was and `reason` says why (a failed count stops it).
+// On failure the page and its total stay as they were and `reason` says why (a failed count
+// stops it).
 bool Refresh(CBrowserTable& table, BrowserState& state, std::string& reason);
+
+// Refresh at `offset`; on failure the offset stays that of the page shown, so the page
+// buttons go on from the page the user sees.
+bool RefreshAt(CBrowserTable& table, BrowserState& state, int offset, std::string& reason);
 
 // The owner's record with the id: true with its columns (empty when no row came back);
 // false with the reason when the request failed (the current record id is then cleared).

@@ -31,17 +31,17 @@ bool FindRows(const PostFn& post, const std::string& column, const std::string& 
               std::map<std::string, UserRecord>& users, long& rows, std::string& reason) {
     const auto sql = FindUsersText(column, "=", value);
     if (!sql) {
-        reason = "the " + column + " cannot be sent to the service";
+        reason = "The " + column + " cannot be sent to the service.";
         return false;
     }
     std::string answer;
     if (!post(dbreq::RequestBody("QUERY", *sql), &answer)) {
-        reason = answer.empty() ? "no answer" : answer;
+        reason = "The service cannot be reached: " + (answer.empty() ? "no answer" : answer);
         return false;
     }
     rows = AnswerRows(answer);
     if (rows < 0 || !ReadUserRows(answer, users)) {
-        reason = "the service's answer cannot be read";
+        reason = "The service's answer cannot be read.";
         return false;
     }
     return true;
@@ -106,7 +106,8 @@ AccountLookup LookupAccount(const PostFn& post, const std::string& clsid) {
         lookup.user = users.begin()->second;
     } else if (rows > 0) {
         lookup.state = AccountState::kFailed;
-        lookup.reason = "the account's record holds a value longer than this program keeps";
+        lookup.reason =
+            "The account's record on the service holds a value longer than this program keeps.";
     }
     return lookup;
 }
@@ -139,17 +140,15 @@ bool RegisterAccount(const PostFn& post, const CFltfDBUtil& ini, const NewAccoun
         user.user_id = UserIdFromUuid(seed);
         std::map<std::string, UserRecord> holders;
         long rows = 0;
-        std::string reason;
-        if (!FindRows(post, "user_id", std::to_string(user.user_id), holders, rows, reason)) {
-            message = "The service cannot be reached: " + reason;
+        if (!FindRows(post, "user_id", std::to_string(user.user_id), holders, rows, message))
             return false;
-        }
         if (rows > 0) continue;  // another account holds this id
         std::string answer;
         if (dbreq::InsertUser(post, user, &answer)) return true;
         // The insert may have gone through with its answer lost, or met an account that
         // took the id meanwhile: the service's rows tell which.
         std::map<std::string, UserRecord> mine;
+        std::string reason;
         if (FindRows(post, "CLSID", clsid, mine, rows, reason) && !mine.empty()) return true;
         holders.clear();
         if (FindRows(post, "user_id", std::to_string(user.user_id), holders, rows, reason) &&

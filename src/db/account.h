@@ -32,7 +32,7 @@ enum class AccountState {
 struct AccountLookup {
     AccountState state = AccountState::kNone;
     UserRecord user;     // kFound: the first row
-    std::string reason;  // kFailed: why, in words for the user
+    std::string reason;  // kFailed: why, as a sentence for the user
 };
 
 // Looks the account up by its CLSID (no request when `clsid` is empty).

@@ -128,6 +128,18 @@ std::vector<std::string> BrowserService::Rows(const std::string& sql) const {
     return rows;
 }
 
+void BrowserService::Exec(const std::string& sql) const {
+    std::string error;
+    sqlite3* db = OpenAdminDatabase(m_database, error);
+    Check(db != nullptr, "open " + m_database + ": " + error);
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
+    error = message ? message : "";
+    sqlite3_free(message);
+    sqlite3_close(db);
+    Check(rc == SQLITE_OK, sql + ": " + error);
+}
+
 void WriteProgramConfig(const std::string& folder, const std::string& baseUrl,
                         const std::string& clsid, const std::string& wait) {
     dbpeer::WriteClientConfig(folder, baseUrl, wait);

@@ -45,6 +45,8 @@ public:
     // Rows of the served database read directly, each row's values joined by '|' (NULL as
     // "NULL").
     std::vector<std::string> Rows(const std::string& sql) const;
+    // Runs a statement on the served database directly (what no request could store).
+    void Exec(const std::string& sql) const;
 
 private:
     std::string m_folder, m_database, m_baseUrl;

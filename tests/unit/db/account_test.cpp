@@ -89,7 +89,7 @@ TEST_F(Accounts, FailedLookupsSayWhy) {
     };
     db::AccountLookup lookup = db::LookupAccount(down, "c-1");
     EXPECT_EQ(lookup.state, db::AccountState::kFailed);
-    EXPECT_EQ(lookup.reason, "Couldn't connect to server");
+    EXPECT_EQ(lookup.reason, "The service cannot be reached: Couldn't connect to server");
 
     const db::PostFn garbage = [](const std::string&, std::string* answer) {
         *answer = "<html>proxy</html>";
@@ -97,7 +97,7 @@ TEST_F(Accounts, FailedLookupsSayWhy) {
     };
     lookup = db::LookupAccount(garbage, "c-1");
     EXPECT_EQ(lookup.state, db::AccountState::kFailed);
-    EXPECT_EQ(lookup.reason, "the service's answer cannot be read");
+    EXPECT_EQ(lookup.reason, "The service's answer cannot be read.");
 
     peer.Exec("INSERT INTO redsparrow_users (CLSID, user_id, username) VALUES ('c-long', 7, '" +
               std::string(41, 'u') + "')");
@@ -105,7 +105,8 @@ TEST_F(Accounts, FailedLookupsSayWhy) {
     lookup = db::LookupAccount(peer.Post(), "c-long");
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(lookup.state, db::AccountState::kFailed);
-    EXPECT_EQ(lookup.reason, "the account's record holds a value longer than this program keeps");
+    EXPECT_EQ(lookup.reason,
+              "The account's record on the service holds a value longer than this program keeps.");
 }
 
 TEST_F(Accounts, RegistrationKeepsTheClsidAndStoresTheAccount) {
