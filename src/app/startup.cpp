@@ -9,6 +9,7 @@
 #include "app/user_info_fltk.h"
 #include "app/velkor_esp32_gui.h"
 #include "platform/process.h"
+#include "support/file_log_msg.h"
 
 int SwallowShortcut(int event) {
     return event == FL_SHORTCUT ? 1 : 0;
@@ -40,6 +41,9 @@ void RunMainStep(const LoginValues& login) {
 
 void RunApplication() {
     platform::InitComponentRuntime();
+    // The logger opens the day's file (when its folder exists) before any window or worker
+    // thread can log.
+    CFileLogMsg::GetInstance();
     LoginValues login;
     // The main window is built only once a login has hidden the login window.
     std::unique_ptr<CUserInfoFLTK> loginWindow = RunLoginStep(login);

@@ -10,6 +10,7 @@
 
 #include "app/app_texts.h"
 #include "app/main_window_callbacks.h"
+#include "app/menu_text.h"
 #include "browser/browser_table.h"
 #include "browser/paging.h"
 #include "browser/tab_view.h"
@@ -19,17 +20,6 @@
 namespace {
 
 constexpr const char* kTableName = "Velkor_ESP32";
-
-// Menu entries are taken literally: '/', '&', '_' and '\' would mean submenus, shortcuts
-// and dividers to FLTK.
-std::string MenuText(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '/' || c == '&' || c == '_' || c == '\\') out.push_back('\\');
-        out.push_back(c);
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -99,20 +89,21 @@ void CVelkor_ESP32_GUI::BuildBrowserControls() {
     m_TabView->color(m_TableColor);
     m_TabView->SetRowClick([this](const std::string& recordId) { LoadRecord(recordId); });
     m_Editor = new CWidgetScroll(9, 331, 840, 140);
+    m_Editor->SetEntryAdder(
+        [](Fl_Menu_& menu, const std::string& text) { app::AddMenuText(menu, text); });
     m_Editor->color(m_TableColor);
     m_Editor->box(FL_BORDER_BOX);
 
     m_FilterFieldChoice = LabelledChoice(250, 490, 131, 30, t::kField);
     m_ComparisonChoice = LabelledChoice(100, 490, 100, 30, t::kComparison);
-    for (const char* op : {"Select", "=", "<>", ">", "<", "<=", "=>", "LIKE"})
-        m_ComparisonChoice->add(MenuText(op).c_str());
+    app::AddMenuTexts(*m_ComparisonChoice, {"Select", "=", "<>", ">", "<", "<=", "=>", "LIKE"});
     m_ComparisonChoice->value(0);
     m_CompareValue = new Fl_Input(450, 490, 150, 29);
     m_CompareValue->copy_label(Text(t::kCompareTo).c_str());
     m_SortFieldChoice = LabelledChoice(500, 277, 105, 30, t::kField);
     m_SortOrderChoice = LabelledChoice(660, 277, 87, 30, t::kSortType);
-    for (const auto& order : {t::kSortNone, t::kSortAscending, t::kSortDescending})
-        m_SortOrderChoice->add(MenuText(Text(order)).c_str());
+    app::AddMenuTexts(*m_SortOrderChoice,
+                      {Text(t::kSortNone), Text(t::kSortAscending), Text(t::kSortDescending)});
     m_SortOrderChoice->value(0);
 
     m_SortButton =
@@ -140,9 +131,9 @@ void CVelkor_ESP32_GUI::BuildDeviceRow() {
     using namespace main_window;
     m_DeviceChoice = new Fl_Input_Choice(510, 540, 140, 30, "Pro:");
     m_DeviceChoice->down_box(FL_BORDER_BOX);
-    for (const char* name : {"QVX_USB_J2534", "QVX_USB_J2534_UDS_SIM", "QVX_WIFIAP_J2534",
-                             "QVX_WIFI_MQTT_J2534", "QVX_WIFIAP_J2534_XXX", "QVX_USB_J2534_XXX"})
-        m_DeviceChoice->add(MenuText(name).c_str());
+    app::AddMenuTexts(*m_DeviceChoice,
+                      {"QVX_USB_J2534", "QVX_USB_J2534_UDS_SIM", "QVX_WIFIAP_J2534",
+                       "QVX_WIFI_MQTT_J2534", "QVX_WIFIAP_J2534_XXX", "QVX_USB_J2534_XXX"});
     m_DeviceChoice->value(0);
 
     m_ConnectButton = TextButton(this, 660, 540, 145, 30, "&Connect with Dev",
@@ -197,17 +188,16 @@ std::string CVelkor_ESP32_GUI::ImagePath(const char* file) const {
     return GetModuleDir() + "//images//" + file;
 }
 
+// The picture shown so far goes only once the new one has loaded.
 bool CVelkor_ESP32_GUI::LoadPicture(const std::string& path) {
-    m_PictureBox->image(nullptr);
-    delete m_Picture;
-    m_Picture = nullptr;
     Fl_JPEG_Image picture(path.c_str());
-    if (picture.w() > 0 && picture.h() > 0) {
-        m_Picture = picture.copy(m_PictureBox->w(), m_PictureBox->h());
-        m_PictureBox->image(m_Picture);
-    }
+    if (picture.w() <= 0 || picture.h() <= 0) return false;
+    Fl_Image* scaled = picture.copy(m_PictureBox->w(), m_PictureBox->h());
+    m_PictureBox->image(scaled);
+    delete m_Picture;
+    m_Picture = scaled;
     m_PictureBox->redraw();
-    return m_Picture != nullptr;
+    return true;
 }
 
 void CVelkor_ESP32_GUI::ReleaseTable() {

@@ -6,6 +6,7 @@
 #include <FL/Fl_Input.H>
 
 #include "app/dialogs.h"
+#include "app/menu_text.h"
 #include "app/velkor_esp32_gui.h"
 #include "browser/browser_table.h"
 #include "browser/editor_rows.h"
@@ -23,12 +24,6 @@ namespace {
 constexpr const char* kNoInternet =
     "Thanks for your time to use app, please verify you internet connection! Application need "
     "Internet Connection ?";
-
-// Adds a menu entry from data so that it shows as written.
-void AddChoiceText(Fl_Menu_& menu, const std::string& text) {
-    const int index = menu.add(("\x01" + std::to_string(menu.size())).c_str());
-    menu.replace(index, text.c_str());
-}
 
 }  // namespace
 
@@ -83,8 +78,8 @@ void CVelkor_ESP32_GUI::BuildEditorAndChoices() {
     m_Editor->ClearItems();
     m_SortFieldChoice->clear();
     m_FilterFieldChoice->clear();
-    AddChoiceText(*m_SortFieldChoice, "None");
-    AddChoiceText(*m_FilterFieldChoice, "None");
+    app::AddMenuText(*m_SortFieldChoice, "None");
+    app::AddMenuText(*m_FilterFieldChoice, "None");
     m_SortFieldChoice->value(0);
     m_FilterFieldChoice->value(0);
     m_Browser.filterField = "None";
@@ -99,8 +94,8 @@ void CVelkor_ESP32_GUI::BuildEditorAndChoices() {
         if (!row) continue;
         m_Editor->AddItem(caption, FieldName(i), row->kind, row->red ? FL_RED : FL_BLACK,
                           row->editable, hasEntries ? &entries : nullptr);
-        AddChoiceText(*m_SortFieldChoice, caption);
-        AddChoiceText(*m_FilterFieldChoice, caption);
+        app::AddMenuText(*m_SortFieldChoice, caption);
+        app::AddMenuText(*m_FilterFieldChoice, caption);
     }
 }
 
@@ -132,7 +127,7 @@ void CVelkor_ESP32_GUI::BuildPageMenu() {
         browser::PageMenuLabels(m_Browser.pageSize, m_Browser.rowTotal, m_PageSizeChoice->size());
     if (!labels) return;
     m_PageSizeChoice->clear();
-    for (const std::string& label : *labels) AddChoiceText(*m_PageSizeChoice, label);
+    for (const std::string& label : *labels) app::AddMenuText(*m_PageSizeChoice, label);
     const int last = static_cast<int>(labels->size()) - 1;
     m_PageSizeChoice->value(chosen >= 0 && chosen <= last ? chosen : 1);
 }

@@ -23,15 +23,15 @@ void Check(bool ok, const std::string& what) {
 
 void Seed(const std::string& path) {
     std::string error;
-    sqlite3* db = OpenAdminDatabase(path, error);
+    sqlite3* db = webservice::OpenAdminDatabase(path, error);
     Check(db != nullptr, "open " + path + ": " + error);
     bool ok = true;
     for (const Account& a : Accounts()) {
         NewUser user{a.name, a.password,     a.name + "@workshop.lan",
                      "555",  a.serverFolder, a.serverCfgFile};
         std::uint64_t id = 0;
-        ok = ok && AddUser(db, user, id, error, a.clsid) && id == a.userId &&
-             (a.rows == 0 || SeedDeviceRows(db, id, a.rows, 1, error));
+        ok = ok && webservice::AddUser(db, user, id, error, a.clsid) && id == a.userId &&
+             (a.rows == 0 || webservice::SeedDeviceRows(db, id, a.rows, 1, error));
     }
     sqlite3_close(db);
     Check(ok, "seed: " + error);
@@ -130,7 +130,7 @@ std::vector<std::string> BrowserService::Rows(const std::string& sql) const {
 
 void BrowserService::Exec(const std::string& sql) const {
     std::string error;
-    sqlite3* db = OpenAdminDatabase(m_database, error);
+    sqlite3* db = webservice::OpenAdminDatabase(m_database, error);
     Check(db != nullptr, "open " + m_database + ": " + error);
     char* message = nullptr;
     const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
