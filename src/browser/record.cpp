@@ -38,7 +38,7 @@ bool IsNumericType(const std::string& type) {
 RecordValue ValueOf(const std::string& type, const RowValue& row) {
     RecordValue v{row.name, row.value, RecordValue::Form::kText};
     if (type == "bit" && (row.value == "true" || row.value == "false")) {
-        v.value = row.value == "true" ? "1" : "0";
+        v.value.assign(1, row.value == "true" ? '1' : '0');
         v.form = RecordValue::Form::kNumber;
     } else if (IsNumericType(type) && row.value.empty()) {
         v.form = RecordValue::Form::kNull;

@@ -31,7 +31,9 @@ std::string LocalTimeText() {
 // Without a helper of the window: add a placeholder no entry text has, then give the entry
 // its text as it is (add() would read '/', '&', '|' and '_' in it).
 void AddEntryPlainly(Fl_Menu_& menu, const std::string& text) {
-    const int index = menu.add(("\x01" + std::to_string(menu.size())).c_str());
+    std::string placeholder(1, '\x01');
+    placeholder += std::to_string(menu.size());
+    const int index = menu.add(placeholder.c_str());
     menu.replace(index, text.c_str());
 }
 

@@ -119,7 +119,8 @@ std::vector<std::string> BrowserService::Rows(const std::string& sql) const {
         std::string row;
         for (int i = 0; i < sqlite3_column_count(st); ++i) {
             auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-            row += (i ? "|" : "") + (t ? std::string(t, sqlite3_column_bytes(st, i)) : "NULL");
+            if (i) row += '|';
+            row += t ? std::string(t, sqlite3_column_bytes(st, i)) : std::string("NULL");
         }
         rows.push_back(row);
     }
