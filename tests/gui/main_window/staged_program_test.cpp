@@ -143,6 +143,9 @@ TEST(StagedProgram, LogsInShowsTheMainWindowOpensTheDaysLogAndIgnoresEscape) {
     const browserpeer::Account& ann = browserpeer::AccountNamed("ann");
     const std::string program = ProgramFolder(dir, service.BaseUrl(), ann.clsid);
     fs::create_directory(program + "/QRYCODE_Log");  // an operator asks for the log file
+    // The program's device discovery searches from the start: on the loopback interface only.
+    testutil::WriteFile(program + "/Passthru.ini",
+                        "[TCP]\nSSDPort=1900\nSSDPInterface=127.0.0.1\n");
 
     const pid_t pid = StartProgram(program);
     ASSERT_GT(pid, 0);
