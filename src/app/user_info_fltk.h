@@ -60,5 +60,5 @@ private:
     std::uint64_t* m_OutUserId;
     std::string* m_OutServerFolder;
     std::string* m_OutServerCfgFile;
-    std::string* m_OutExtraText;  // handed on untouched
+    [[maybe_unused]] std::string* m_OutExtraText;  // never written: the login fills no extra text
 };

@@ -1,38 +1,27 @@
 #include "browser/record.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include <boost/property_tree/ptree.hpp>
 
 #include "browser/editor_rows.h"
+#include "config/sql_types.h"
 #include "db/json_tree.h"
 #include "db/sql_text.h"
 
 namespace browser {
 namespace {
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 // The lower-cased type of the column `name`, "" when it has no description.
 std::string TypeOf(const CFltfDBUtil& fields, const std::string& name) {
     for (int i = 0; i < fields.FieldCount(); ++i)
-        if (Lower(fields.FieldName(i)) == Lower(name)) return Lower(fields.FieldType(i));
+        if (config::LowerCase(fields.FieldName(i)) == config::LowerCase(name))
+            return config::LowerCase(fields.FieldType(i));
     return std::string();
 }
 
 bool IsNumericType(const std::string& type) {
-    static const char* const kTypes[] = {"long",     "integer", "int",     "mediumint",
-                                         "smallint", "boolean", "bool",    "tinyint",
-                                         "float",    "fixed",   "numeric", "dec",
-                                         "decimal",  "real",    "double",  "double_precision",
-                                         "bit"};
-    return std::any_of(std::begin(kTypes), std::end(kTypes),
-                       [&](const char* t) { return type == t; });
+    return config::IsIntegerType(type) || config::IsDecimalType(type) || type == "bit";
 }
 
 RecordValue ValueOf(const std::string& type, const RowValue& row) {

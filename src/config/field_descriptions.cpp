@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "config/fltf_db_util.h"
+#include "config/sql_types.h"
 
 namespace {
 
@@ -17,28 +18,11 @@ std::string WithoutSpace(const std::string& text) {
     return out;
 }
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 // Characters, not bytes: a UTF-8 sequence counts once.
 std::size_t CharacterCount(const std::string& text) {
     return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
         return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     }));
-}
-
-bool IsOneOf(const std::string& text, std::initializer_list<const char*> list) {
-    return std::any_of(list.begin(), list.end(), [&](const char* s) { return text == s; });
-}
-
-// The numeric types whose empty value needs a nullable column.
-bool IsNumericType(const std::string& type) {
-    return IsOneOf(
-        type, {"float", "fixed", "numeric", "dec", "decimal", "real", "double", "double_precision",
-               "long", "integer", "int", "mediumint", "smallint", "boolean", "bool", "tinyint"});
 }
 
 std::string Flag(bool value) {
@@ -139,7 +123,7 @@ bool CFltfDBUtil::GetComboData(int index, std::map<int, std::string>& entries) c
 bool CFltfDBUtil::ValidateField(const std::string& name, const std::string& value,
                                 std::string& message) const {
     const auto it = std::find_if(m_Fields.begin(), m_Fields.end(), [&](const FieldDescription& f) {
-        return Lower(f.name) == Lower(name);
+        return config::LowerCase(f.name) == config::LowerCase(name);
     });
     if (it == m_Fields.end()) return true;
     char shown[512];
@@ -150,7 +134,8 @@ bool CFltfDBUtil::ValidateField(const std::string& name, const std::string& valu
     if (type == "varchar" && CharacterCount(value) > static_cast<std::size_t>(it->maxLength)) {
         std::snprintf(text, sizeof text, "%s %d %s %s,", "Only", it->maxLength,
                       "characters are allowed for", shown);
-    } else if ((type == "varchar" || IsNumericType(type)) && value.empty() && !it->nullable) {
+    } else if ((type == "varchar" || config::IsIntegerType(type) || config::IsDecimalType(type)) &&
+               value.empty() && !it->nullable) {
         std::snprintf(text, sizeof text, "%s  %s %s,", "Please", "provide data for", shown);
     } else if (type == "datetime" && value.empty()) {
         std::snprintf(text, sizeof text, "%s  %s %s,", "Please",
