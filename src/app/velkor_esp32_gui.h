@@ -143,6 +143,7 @@ private:
     void BuildEditorAndChoices();
     void ShowBrowserStatus(const std::string& reason);
     bool ShowPageAt(int offset);
+    void LoadFirstMatch();
     void SyncFilterChoice();
     void ShowAddNew(bool adding);
 

@@ -147,26 +147,30 @@ void CVelkor_ESP32_GUI::OnFind() {
     if (m_Browser.filterValue.empty() || m_FilterFieldChoice->value() < 1) {
         m_Browser.filterField = "None";
         m_Browser.filterOperator = "None";
-    } else {
-        const int row = m_FilterFieldChoice->value() - 1;
-        m_Browser.filterField = m_Editor->ItemName(row);
-        if (const auto op = browser::ComparisonOperator(m_ComparisonChoice->value()))
-            m_Browser.filterOperator = *op;
-        if (m_ComparisonChoice->value() == 1) {
-            std::vector<browser::FoundRow> rows;
-            if (!m_pDb) return;
-            if (!m_pDb->FindRows(browser::OwnerFilter(m_Browser), m_Browser.filterField, "=",
-                                 m_Browser.filterValue, rows)) {
-                ShowBrowserStatus(m_pDb->LastError());
-            } else if (!rows.empty()) {
-                LoadRecord(browser::RecordIdOf(rows.front()));
-            }
-            return;
-        }
-        for (int i = 0; i < FieldCount(); ++i)
-            if (FieldName(i) == m_Browser.filterField) m_Browser.filterType = FieldType(i);
+        ShowPageAt(0);
+        return;
     }
-    ShowPageAt(0);
+    m_Browser.filterField = m_Editor->ItemName(m_FilterFieldChoice->value() - 1);
+    for (int i = 0; i < FieldCount(); ++i)
+        if (FieldName(i) == m_Browser.filterField) m_Browser.filterType = FieldType(i);
+    if (const auto op = browser::ComparisonOperator(m_ComparisonChoice->value()))
+        m_Browser.filterOperator = *op;
+    if (m_ComparisonChoice->value() == 1)
+        LoadFirstMatch();
+    else
+        ShowPageAt(0);
+}
+
+// The first of the owner's records whose filter field equals the filter value, into the
+// editor; the grid stays as it is.
+void CVelkor_ESP32_GUI::LoadFirstMatch() {
+    if (!m_pDb) return;
+    std::vector<browser::FoundRow> rows;
+    if (!m_pDb->FindRows(browser::OwnerFilter(m_Browser), m_Browser.filterField, "=",
+                         m_Browser.filterValue, rows))
+        ShowBrowserStatus(m_pDb->LastError());
+    else if (!rows.empty())
+        LoadRecord(browser::RecordIdOf(rows.front()));
 }
 
 void CVelkor_ESP32_GUI::OnSort() {
