@@ -95,9 +95,9 @@ void BareNextRequests(benchmark::State& state, const std::string& name) {
     browser::BrowserState s = g_world.window->m_Browser;
     s.offset = static_cast<int>(state.range(0)) + 5;
     const std::string count =
-        dbreq::RequestBody("COUNT", *BuildCountText(browser::CountRequestOf(s, "Velkor_ESP32")));
+        db::RequestBody("COUNT", *db::BuildCountText(browser::CountRequestOf(s, "Velkor_ESP32")));
     const std::string page =
-        dbreq::RequestBody("QUERY", *BuildSelectText(browser::PageRequestOf(s, "Velkor_ESP32")));
+        db::RequestBody("QUERY", *db::BuildSelectText(browser::PageRequestOf(s, "Velkor_ESP32")));
     testutil::HttpClient client;
     for (auto _ : bench::Timed(state, name)) {
         const testutil::HttpAnswer a = client.Post(g_world.postUrl, count);
@@ -108,7 +108,7 @@ void BareNextRequests(benchmark::State& state, const std::string& name) {
 }
 
 std::string LookupBody() {
-    return dbreq::RequestBody("QUERY", *FindUsersText("CLSID", "=", g_world.clsid));
+    return db::RequestBody("QUERY", *db::FindUsersText("CLSID", "=", g_world.clsid));
 }
 
 // Constructs the login window (the lookup included), lets it draw; false unless the account

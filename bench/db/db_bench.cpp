@@ -39,17 +39,17 @@ void TablePage(benchmark::State& state, const std::string& name) {
     const PageRequest page = Page(static_cast<int>(state.range(0)));
     std::map<std::string, std::string> rows;
     for (auto _ : bench::Timed(state, name)) {
-        int total = g_table->CountTableRows(Count());
+        const std::uint32_t total = g_table->CountTableRows(Count());
         bool ok = g_table->LoadTablePage(page, nullptr, &rows);
-        if (total != 1000000 || !ok || rows.size() != 20) state.SkipWithError("wrong page");
+        if (total != 1000000u || !ok || rows.size() != 20) state.SkipWithError("wrong page");
         benchmark::DoNotOptimize(rows);
     }
 }
 
 void BareCurl(benchmark::State& state, const std::string& name) {
-    const std::string countBody = dbreq::RequestBody("COUNT", *BuildCountText(Count()));
+    const std::string countBody = db::RequestBody("COUNT", *db::BuildCountText(Count()));
     const std::string pageBody =
-        dbreq::RequestBody("QUERY", *BuildSelectText(Page(static_cast<int>(state.range(0)))));
+        db::RequestBody("QUERY", *db::BuildSelectText(Page(static_cast<int>(state.range(0)))));
     testutil::HttpClient client;
     const std::string url = g_service->PostUrl();
     for (auto _ : bench::Timed(state, name)) {

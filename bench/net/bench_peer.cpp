@@ -49,7 +49,7 @@ BenchPeer::BenchPeer() : certFile(root + "/cert.pem") {
     platform::WriteProfileString(ini, "HTTP_SERVER", "HttpCAFile", certFile);
     http = StartService(*this, false);
     https = StartService(*this, true);
-    requestBody = dbreq::RequestBody("QUERY", "SELECT * FROM Velkor_ESP32 LIMIT 1");
+    requestBody = db::RequestBody("QUERY", "SELECT * FROM Velkor_ESP32 LIMIT 1");
 }
 
 BenchPeer::~BenchPeer() {

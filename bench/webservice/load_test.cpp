@@ -141,7 +141,7 @@ int main() {
         auto client = std::make_shared<testutil::HttpClient>();
         return [client, url](const Request& r) {
             const testutil::HttpAnswer answer =
-                client->Post(url, dbreq::RequestBody(r.kind, r.sql));
+                client->Post(url, db::RequestBody(r.kind, r.sql));
             return answer.status == 200 &&
                    (std::string(r.kind) != "INSERT" ||
                     answer.body == "{\"AUTOCODE\":{\"rows_changed\":\"1\"}}");

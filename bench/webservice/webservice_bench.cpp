@@ -55,7 +55,7 @@ bool Seed(const std::string& dbPath) {
 // one right after the other, so a change in the machine's load hits all three alike.
 void Paired(benchmark::State& state, const std::string& what, const char* kind, const char* sql) {
     testutil::HttpClient peer;
-    const std::string body = dbreq::RequestBody(kind, sql);
+    const std::string body = db::RequestBody(kind, sql);
     bench::Series& service = bench::Series::Start(what + ": ours");
     bench::Series& direct = bench::Series::Start(what + ": direct SQLite");
     bench::Series& roundTrip = bench::Series::Start(what + ": bare HTTP round trip");

@@ -78,7 +78,7 @@ void CUserInfoFLTK::Lookup() {
         m_AccountFound = true;
         m_Accounts.clear();
         m_Accounts[" 00000001 "] = lookup.user;
-        m_UserIdInput->value(UserText(lookup.user.username).c_str());
+        m_UserIdInput->value(db::UserText(lookup.user.username).c_str());
     } else {
         ShowRegistrationForm();
     }
@@ -112,7 +112,7 @@ void CUserInfoFLTK::OnLogin() {
     }
     if (m_OutUserId) *m_OutUserId = user.user_id;
     if (m_OutServerFolder) *m_OutServerFolder = user.user_server_folder;
-    if (m_OutServerCfgFile) *m_OutServerCfgFile = UserText(user.server_cfg_file);
+    if (m_OutServerCfgFile) *m_OutServerCfgFile = db::UserText(user.server_cfg_file);
     hide();
 }
 

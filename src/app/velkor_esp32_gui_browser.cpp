@@ -62,11 +62,12 @@ void CVelkor_ESP32_GUI::InitDBToGUI() {
 
     // The grid's columns, read after the captions were written, so a first start shows them.
     std::map<int, std::string> names, visible;
-    ColumnNamesByPosition(fields, names);
+    db::ColumnNamesByPosition(fields, names);
     std::erase_if(names, [this](const auto& entry) { return entry.second == m_OwnerColumn; });
     m_Browser.headerCaptions.clear();
     m_Browser.columnNames.clear();
-    SelectVisibleColumns(*this, m_LangFile, names, m_Browser.headerCaptions, m_Browser.columnNames);
+    db::SelectVisibleColumns(*this, m_LangFile, names, m_Browser.headerCaptions,
+                             m_Browser.columnNames);
     BuildEditorAndChoices();
     BuildPageMenu();
     RefreshTable();

@@ -2,11 +2,11 @@
 
 CBrowserTable::CBrowserTable(const std::string& table) : CMySQLUtil(table, DeferColumns{}) {
     Begin();
-    if (!dbreq::GetTableInfo(Tracked(), table, ColumnsToFill()) && !m_postFailed)
+    if (!db::GetTableInfo(Tracked(), table, ColumnsToFill()) && !m_postFailed)
         m_lastError = "the service's answer holds no columns";
 }
 
-dbreq::PostFn CBrowserTable::Tracked() {
+db::PostFn CBrowserTable::Tracked() {
     return [this, post = Post()](const std::string& body, std::string* answer) {
         const bool ok = post(body, answer);
         if (!ok) {
@@ -29,8 +29,8 @@ bool CBrowserTable::Fail(const std::string& reason) {
 
 bool CBrowserTable::CountRows(const CountRequest& request, std::uint32_t& total) {
     Begin();
-    if (!BuildCountText(request)) return Fail("the count cannot be asked for these values");
-    const auto count = dbreq::CountTableRows(Tracked(), request);
+    if (!db::BuildCountText(request)) return Fail("the count cannot be asked for these values");
+    const auto count = db::CountTableRows(Tracked(), request);
     total = m_postFailed ? 0 : static_cast<std::uint32_t>(count);
     return !m_postFailed;
 }
@@ -38,8 +38,8 @@ bool CBrowserTable::CountRows(const CountRequest& request, std::uint32_t& total)
 bool CBrowserTable::LoadPage(const PageRequest& request, std::map<int, std::string>* columns,
                              std::map<std::string, std::string>* rows) {
     Begin();
-    if (!BuildSelectText(request)) return Fail("the page cannot be asked for these values");
-    if (dbreq::LoadTablePage(Tracked(), request, columns, rows)) return true;
+    if (!db::BuildSelectText(request)) return Fail("the page cannot be asked for these values");
+    if (db::LoadTablePage(Tracked(), request, columns, rows)) return true;
     return Fail("the service's answer holds no rows");
 }
 
@@ -53,9 +53,9 @@ bool CBrowserTable::FindRows(const FixedFilter& owner, const std::string& column
     request.searchColumn = column;
     request.searchOperator = op;
     request.searchValue = value;
-    const auto sql = BuildSelectText(request);
+    const auto sql = db::BuildSelectText(request);
     if (!sql) return Fail("the record cannot be asked for this value");
-    const std::string answer = dbreq::Query(Tracked(), *sql, 0, 0);
+    const std::string answer = db::Query(Tracked(), *sql, 0, 0);
     if (m_postFailed) return false;
     if (!browser::ReadFoundRows(answer, rows)) return Fail("the service's answer holds no rows");
     return true;
@@ -70,7 +70,7 @@ bool CBrowserTable::InsertRecord(const browser::Record& record, std::string* ans
         return false;
     }
     std::string text;
-    const bool ok = dbreq::Execute(Tracked(), *sql, &text);
+    const bool ok = db::Execute(Tracked(), *sql, &text);
     if (answer) *answer = text;
     return ok;
 }

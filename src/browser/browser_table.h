@@ -35,7 +35,7 @@ public:
 
 private:
     // The object's transport, noting the reason of every failed post.
-    dbreq::PostFn Tracked();
+    db::PostFn Tracked();
     void Begin();
     bool Fail(const std::string& reason);
 

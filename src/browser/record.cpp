@@ -60,16 +60,16 @@ std::optional<Record> BuildNewRecord(const CFltfDBUtil& fields, const std::vecto
 }
 
 std::optional<std::string> InsertRecordText(const std::string& table, const Record& record) {
-    if (!sqltext::IsTableName(table) || record.empty()) return std::nullopt;
+    if (!db::sqltext::IsTableName(table) || record.empty()) return std::nullopt;
     std::string names, values;
     for (const RecordValue& v : record) {
-        if (!sqltext::IsIdentifier(v.column)) return std::nullopt;
+        if (!db::sqltext::IsIdentifier(v.column)) return std::nullopt;
         std::string text = "NULL";
         if (v.form == RecordValue::Form::kNumber) {
-            if (!sqltext::IsNumber(v.value)) return std::nullopt;
+            if (!db::sqltext::IsNumber(v.value)) return std::nullopt;
             text = v.value;
         } else if (v.form == RecordValue::Form::kText) {
-            auto quoted = sqltext::Quoted(v.value);
+            auto quoted = db::sqltext::Quoted(v.value);
             if (!quoted) return std::nullopt;
             text = *quoted;
         }
@@ -83,7 +83,7 @@ bool ReadFoundRows(const std::string& answer, std::vector<FoundRow>& rows) {
     namespace pt = boost::property_tree;
     try {
         pt::ptree tree;
-        ReadJsonTree(answer, tree);
+        db::ReadJsonTree(answer, tree);
         std::vector<FoundRow> found;
         for (const auto& [unused, row] : tree.get_child("AUTOCODE")) {
             FoundRow columns;

@@ -35,7 +35,7 @@ bool FindRows(const PostFn& post, const std::string& column, const std::string& 
         return false;
     }
     std::string answer;
-    if (!post(dbreq::RequestBody("QUERY", *sql), &answer)) {
+    if (!post(RequestBody("QUERY", *sql), &answer)) {
         reason = "The service cannot be reached: " + (answer.empty() ? "no answer" : answer);
         return false;
     }
@@ -144,7 +144,7 @@ bool RegisterAccount(const PostFn& post, const CFltfDBUtil& ini, const NewAccoun
             return false;
         if (rows > 0) continue;  // another account holds this id
         std::string answer;
-        if (dbreq::InsertUser(post, user, &answer)) return true;
+        if (InsertUser(post, user, &answer)) return true;
         // The insert may have gone through with its answer lost, or met an account that
         // took the id meanwhile: the service's rows tell which.
         std::map<std::string, UserRecord> mine;

@@ -12,8 +12,6 @@
 
 namespace db {
 
-using dbreq::PostFn;
-
 // Where the account's CLSID is kept: [USER_ACCOUNT] CLSID of AppConfig.ini.
 inline constexpr const char* kAccountSection = "USER_ACCOUNT";
 inline constexpr const char* kAccountKey = "CLSID";

@@ -6,12 +6,12 @@
 #include "net/curl_util.h"
 #include "net/html_parser.h"
 
-void CurlGlobalInitOnce() {
+void net::CurlGlobalInitOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
 }
 
-CurlEasy::CurlEasy() : m_handle((CurlGlobalInitOnce(), curl_easy_init())) {}
+CurlEasy::CurlEasy() : m_handle((net::CurlGlobalInitOnce(), curl_easy_init())) {}
 
 CurlEasy::~CurlEasy() {
     if (m_handle) curl_easy_cleanup(m_handle);
@@ -19,14 +19,21 @@ CurlEasy::~CurlEasy() {
 
 namespace {
 
-int AbortWhenSet(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+bool IsSet(const std::atomic<bool>* flag) {
+    return flag && flag->load();
+}
+
+int AbortWhenSet(void* flags, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* abort = static_cast<const AbortFlags*>(flags);
+    return IsSet(abort->stopping) || IsSet(abort->givenUp) ? 1 : 0;
 }
 
 }  // namespace
 
+namespace net {
+
 void PrepareTransfer(CURL* handle, int timeoutSeconds, const std::string& url,
-                     const TlsSettings& tls, const std::atomic<bool>* abort, TransferResult& result,
+                     const TlsSettings& tls, const AbortFlags* abort, TransferResult& result,
                      const std::string* post) {
     curl_easy_reset(handle);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(timeoutSeconds));
@@ -73,3 +80,5 @@ std::string ErrorTextFromPage(const std::string& page) {
     }
     return text;
 }
+
+}  // namespace net

@@ -90,7 +90,8 @@ public:
 
     // Posts `body` to `url` on the worker and waits up to timeout x 100 ms (0: 2000) for this
     // call's own outcome: the answer (true), or "timeout", libcurl's error text or the error
-    // page's text (false) in *answer.
+    // page's text (false) in *answer. A request given up on is not sent, or its transfer is
+    // aborted, so the worker is free for the next one.
     bool HttpPutGet(int timeout, bool secure, std::string url, std::string body,
                     std::string* answer);
 
@@ -130,13 +131,15 @@ private:
     void Http_PutGet(CurlEasy& handle, const RequestRecord& request);
     void Deliver(std::uint64_t tag, bool ok, std::string text);
     bool TakeOutcome(std::uint64_t tag, bool& ok, std::string& text);
-    bool IsAbandoned(std::uint64_t tag);
+    bool BeginTransfer(std::uint64_t tag);
     bool FetchFile(CurlEasy& handle, int timeout, const std::string& url,
                    const std::string& localPath, std::uint32_t crc, std::string* error);
     bool FetchBody(CurlEasy& handle, int timeout, const std::string& url,
                    const std::string& localPath, std::uint32_t crc, std::string& body,
                    std::string* error);
     std::string DownloadUrl(const std::string& base, const std::string& remoteName);
+    std::vector<std::pair<std::string, DownloadItem>> TakeDownloadList();
+    void PushProgress(long total, long count);
     bool NeedsDownload(const DownloadItem& item);
     TlsSettings CurrentTls() const;
 
@@ -151,8 +154,10 @@ private:
     CEvent m_requestEvent;
     boost::mutex m_outcomeLock;  // hand-off of outcomes to their callers
     boost::condition_variable m_answerEvent;
-    std::atomic<std::uint64_t> m_delivered{0};  // outcomes queued so far, for spinning callers
-    std::set<std::uint64_t> m_abandoned;  // tags whose callers gave up waiting
+    std::atomic<std::uint64_t> m_delivered{0};   // outcomes queued so far, for spinning callers
+    std::set<std::uint64_t> m_abandoned;         // tags whose callers gave up waiting
+    std::uint64_t m_inFlight = 0;                // tag of the transfer the worker runs, 0: none
+    std::atomic<bool> m_inFlightGivenUp{false};  // its caller gave up: abort it
     std::atomic<std::uint64_t> m_nextTag{0};
     std::atomic<bool> m_workerRunning{false};
     std::atomic<bool> m_stopping{false};  // aborts transfers in flight at destruction

@@ -35,16 +35,4 @@ private:
 void WriteClientConfig(const std::string& folder, const std::string& baseUrl,
                        const std::string& respWait);
 
-// A listening socket that never answers: requests to it wait until their time-out.
-class SilentServer {
-public:
-    SilentServer();
-    ~SilentServer();
-    std::string BaseUrl() const;
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
-
 }  // namespace dbpeer

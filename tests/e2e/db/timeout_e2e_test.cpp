@@ -4,6 +4,7 @@
 
 #include "db/mysql_util.h"
 #include "db/users_table.h"
+#include "silent_server.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,12 @@ namespace {
 
 TEST(SilentService, TimeoutReachesInsertUserAndFindUsers) {
     testutil::TempDir folder;
-    dbpeer::SilentServer silent;
+    testutil::SilentServer silent;
     dbpeer::WriteClientConfig(folder.path(), silent.BaseUrl(), "3");  // 300 ms
     CUsersTable* users = CUsersTable::GetInstance();
     EXPECT_TRUE(users->Fields().empty());  // the user table reads no columns
     UserRecord u;
-    SetUserText(u.CLSID, "t-1");
+    db::SetUserText(u.CLSID, "t-1");
     std::string answer;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(users->InsertUser(u, &answer));
@@ -27,7 +28,7 @@ TEST(SilentService, TimeoutReachesInsertUserAndFindUsers) {
     std::map<std::string, UserRecord> found;
     EXPECT_FALSE(users->FindUsers("user_id", "=", "1", &found));
     EXPECT_TRUE(found.empty());
-    EXPECT_EQ(users->CountAll(), 0);
+    EXPECT_EQ(users->CountAll(), 0u);
 }
 
 }  // namespace

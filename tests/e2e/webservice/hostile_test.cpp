@@ -15,10 +15,10 @@ struct Hostile {
 };
 
 std::string Body(const Hostile& h) {
-    return *h.kind ? dbreq::RequestBody(h.kind, h.text) : h.text;
+    return *h.kind ? db::RequestBody(h.kind, h.text) : h.text;
 }
 
-const std::string kRecord = dbreq::RequestBody("QUERY", "select * from Velkor_ESP32");
+const std::string kRecord = db::RequestBody("QUERY", "select * from Velkor_ESP32");
 
 const Hostile kHostile[] = {
     {"stacked drop", "QUERY", "select * from Velkor_ESP32; DROP TABLE Velkor_ESP32"},

@@ -89,7 +89,7 @@ ServiceFixture::ServiceFixture(bool secure, int deviceRows, int statementMs) {
 ServiceFixture::~ServiceFixture() { service->Stop(); }
 
 HttpAnswer ServiceFixture::Command(const std::string& kind, const std::string& text) const {
-    return testutil::HttpClient().Post(RequestUrl(), dbreq::RequestBody(kind, text));
+    return testutil::HttpClient().Post(RequestUrl(), db::RequestBody(kind, text));
 }
 
 HttpAnswer ServiceFixture::File(const std::string& path) const {

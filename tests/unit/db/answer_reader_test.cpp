@@ -40,7 +40,7 @@ TEST(ReadTableInfo, ColumnsKeyFlagAndFaults) {
         {"name":"user_id","max_length":"20","type":"integer","default":"0","primary_key":"1",
          "extra":"ignored"}]})";
     FieldList fields;
-    ASSERT_TRUE(ReadTableInfo(answer, fields));
+    ASSERT_TRUE(db::ReadTableInfo(answer, fields));
     ASSERT_EQ(fields.size(), 2u);
     EXPECT_EQ(fields[0].name, "CLSID");
     EXPECT_EQ(fields[0].max_length, 256);
@@ -53,22 +53,40 @@ TEST(ReadTableInfo, ColumnsKeyFlagAndFaults) {
     EXPECT_TRUE(fields[1].value.empty());
 
     // The list is appended to; a key flag that is not an integer fails the rest.
-    ASSERT_FALSE(ReadTableInfo(
+    ASSERT_FALSE(db::ReadTableInfo(
         R"({"AUTOCODE":[{"name":"c","primary_key":"1"},{"name":"d","primary_key":"yes"}]})",
         fields));
     ASSERT_EQ(fields.size(), 3u);
     EXPECT_EQ(fields[2].name, "c");
     EXPECT_EQ(fields[2].index, 2);
-    EXPECT_FALSE(ReadTableInfo("<html>", fields));
+    EXPECT_FALSE(db::ReadTableInfo("<html>", fields));
 }
 
+// The total is an unsigned 32-bit number: all of its range reads back, nothing outside it.
 TEST(ReadRowCount, TotalOrZero) {
-    EXPECT_EQ(ReadRowCount(R"({"AUTOCODE":{"total":"100000"}})"), 100000);
-    EXPECT_EQ(ReadRowCount(R"({"AUTOCODE":{"total":12}})"), 12);
-    EXPECT_EQ(ReadRowCount(R"({"AUTOCODE":[{"total":"5"}]})"), 0);
-    EXPECT_EQ(ReadRowCount(R"({"AUTOCODE":{"total":"many"}})"), 0);
-    EXPECT_EQ(ReadRowCount(R"({"AUTOCODE":{}})"), 0);
-    EXPECT_EQ(ReadRowCount("Known Error From Remote Server!"), 0);
+    const struct {
+        const char* answer;
+        std::uint32_t total;
+    } cases[] = {
+        {R"({"AUTOCODE":{"total":"100000"}})", 100000},
+        {R"({"AUTOCODE":{"total":12}})", 12},
+        {R"({"AUTOCODE":{"total":"0"}})", 0},
+        {R"({"AUTOCODE":{"total":"2147483647"}})", 2147483647u},
+        {R"({"AUTOCODE":{"total":"2147483648"}})", 2147483648u},
+        {R"({"AUTOCODE":{"total":3000000000}})", 3000000000u},
+        {R"({"AUTOCODE":{"total":"4294967295"}})", 4294967295u},
+        {R"({"AUTOCODE":{"total":"4294967296"}})", 0},
+        {R"({"AUTOCODE":{"total":"99999999999999999999"}})", 0},
+        {R"({"AUTOCODE":{"total":"-1"}})", 0},
+        {R"({"AUTOCODE":{"total":"+5"}})", 0},
+        {R"({"AUTOCODE":{"total":"5.0"}})", 0},
+        {R"({"AUTOCODE":{"total":""}})", 0},
+        {R"({"AUTOCODE":[{"total":"5"}]})", 0},
+        {R"({"AUTOCODE":{"total":"many"}})", 0},
+        {R"({"AUTOCODE":{}})", 0},
+        {"Known Error From Remote Server!", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(db::ReadRowCount(c.answer), c.total) << c.answer;
 }
 
 // Columns of equal length all stay, in table order; the record id is left out.
@@ -80,7 +98,7 @@ TEST(ColumnNames, KeyedByPosition) {
         fields[i].max_length = 40;
     }
     std::map<int, std::string> out;
-    ColumnNamesByPosition(fields, out);
+    db::ColumnNamesByPosition(fields, out);
     EXPECT_EQ(out, (std::map<int, std::string>{{0, "a"}, {1, "b"}, {2, "c"}}));
 }
 
@@ -96,8 +114,8 @@ std::string Nested(int depth) {
         open += i % 2 ? R"({"k":)" : "[";
         close.insert(0, i % 2 ? "}" : "]");
     }
-    return R"({"AUTOCODE":[{"CLSID":"1","a":")" + std::string(500, '[') + R"(","n":)" + open +
-           "0" + close + "}]}";
+    return R"({"AUTOCODE":[{"CLSID":"1","a":")" + std::string(500, '[') + R"(","n":)" + open + "0" +
+           close + "}]}";
 }
 
 }  // namespace
@@ -111,17 +129,17 @@ TEST(AnswerReaders, DeepNestingIsRefusedNotACrash) {
         for (int i = 0; i < 100000; ++i) s += R"({"a":)";
         return s;
     }();
-    for (const std::string& answer : {deep, deepObjects, Nested(kMaxJsonNesting + 1)}) {
+    for (const std::string& answer : {deep, deepObjects, Nested(db::kMaxJsonNesting + 1)}) {
         FieldList fields;
         std::map<std::string, std::string> rows;
         std::map<std::string, UserRecord> users;
-        EXPECT_FALSE(ReadTableInfo(answer, fields));
-        EXPECT_EQ(ReadRowCount(answer), 0);
+        EXPECT_FALSE(db::ReadTableInfo(answer, fields));
+        EXPECT_EQ(db::ReadRowCount(answer), 0u);
         EXPECT_FALSE(UpdateTableData(answer, nullptr, &rows));
-        EXPECT_FALSE(ReadUserRows(answer, users));
-        EXPECT_FALSE(ReadInsertAnswer(answer));
+        EXPECT_FALSE(db::ReadUserRows(answer, users));
+        EXPECT_FALSE(db::ReadInsertAnswer(answer));
     }
     std::map<std::string, std::string> rows;
-    EXPECT_TRUE(UpdateTableData(Nested(kMaxJsonNesting), nullptr, &rows));
-    EXPECT_TRUE(ReadInsertAnswer(Nested(kMaxJsonNesting)));
+    EXPECT_TRUE(UpdateTableData(Nested(db::kMaxJsonNesting), nullptr, &rows));
+    EXPECT_TRUE(db::ReadInsertAnswer(Nested(db::kMaxJsonNesting)));
 }

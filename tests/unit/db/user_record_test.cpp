@@ -3,16 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
 TEST(FindUsers, StatementText) {
-    EXPECT_EQ(*FindUsersText("user_id", "=", "42"),
+    EXPECT_EQ(*db::FindUsersText("user_id", "=", "42"),
               " SELECT * FROM redsparrow_users where  user_id    ='42'; ");
-    EXPECT_EQ(*FindUsersText("username", "=", "o'neil"),
+    EXPECT_EQ(*db::FindUsersText("username", "=", "o'neil"),
               " SELECT * FROM redsparrow_users where  username    ='o''neil'; ");
-    EXPECT_FALSE(FindUsersText("username='' OR 1=1 --", "=", "x"));
-    EXPECT_FALSE(FindUsersText("username", "= '' OR 1=1 --", "x"));
+    EXPECT_FALSE(db::FindUsersText("username='' OR 1=1 --", "=", "x"));
+    EXPECT_FALSE(db::FindUsersText("username", "= '' OR 1=1 --", "x"));
 }
 
 TEST(FindUsers, RowsUnderCounterKeys) {
@@ -22,7 +25,7 @@ TEST(FindUsers, RowsUnderCounterKeys) {
          "server_cfg_file":"cfg","gui_attribute":"g","User_reg_date":"ignored","Other":"x"},
         {"CLSID":"c-2","user_id":"18446744073709551615","username":"bob","username":"bo"}]})";
     std::map<std::string, UserRecord> users;
-    ASSERT_TRUE(ReadUserRows(answer, users));
+    ASSERT_TRUE(db::ReadUserRows(answer, users));
     ASSERT_EQ(users.size(), 2u);
     const UserRecord& a = users.at(" 00000001 ");
     EXPECT_STREQ(a.CLSID, "c-1");
@@ -46,62 +49,96 @@ TEST(FindUsers, UserIdMustBeAnUnsignedNumber) {
         std::map<std::string, UserRecord> users;
         const std::string answer = std::string(R"({"AUTOCODE":[{"CLSID":"1","user_id":"0"},)") +
                                    R"({"CLSID":"2","user_id":")" + id + R"("}]})";
-        EXPECT_FALSE(ReadUserRows(answer, users)) << id;
+        EXPECT_FALSE(db::ReadUserRows(answer, users)) << id;
         EXPECT_EQ(users.size(), 1u) << id;  // the row read before the fault remains
     }
 }
 
-// A value one byte too long for its member refuses its row; the next row still counts 1.
-TEST(FindUsers, OverlongValueRefusesTheRow) {
-    const std::string fits(40, 'u'), tooLong(41, 'u');
-    const std::string answer = R"({"AUTOCODE":[{"CLSID":"1","username":")" + tooLong +
-                               R"("},{"CLSID":"2","username":")" + fits + R"("}]})";
-    std::map<std::string, UserRecord> users;
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(ReadUserRows(answer, users));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("row 1 refused: its username"),
-              std::string::npos);
-    ASSERT_EQ(users.size(), 1u);
-    EXPECT_STREQ(users.at(" 00000001 ").CLSID, "2");
-    EXPECT_EQ(UserText(users.at(" 00000001 ").username), fits);
+// A row with a value one byte too long for its member is refused; the keys still follow the
+// answer's order, so " 00000001 " never names a later row and a refused row's number stays
+// unused.
+TEST(FindUsers, RefusedRowLeavesItsKeyUnused) {
+    const std::map<std::string, std::size_t> memberSize = {
+        {"username", sizeof UserRecord::username},
+        {"email", sizeof UserRecord::email},
+        {"server_cfg_file", sizeof UserRecord::server_cfg_file}};
+    // One row per entry: the member given a value too long for it, or "" for a row that fits.
+    const struct {
+        std::vector<std::string> overlong;
+        std::map<std::string, std::string> clsidByKey;
+        const char* reported;
+    } cases[] = {
+        {{"username", ""}, {{" 00000002 ", "r2"}}, "row 1 refused: its username"},
+        {{"", "email", ""},
+         {{" 00000001 ", "r1"}, {" 00000003 ", "r3"}},
+         "row 2 refused: its email"},
+        {{"", "", "server_cfg_file"},
+         {{" 00000001 ", "r1"}, {" 00000002 ", "r2"}},
+         "row 3 refused"},
+        {{"username", "username", "", "email", ""},
+         {{" 00000003 ", "r3"}, {" 00000005 ", "r5"}},
+         "row 4 refused"},
+        {{"username", "email"}, {}, "row 2 refused"},
+    };
+    for (const auto& c : cases) {
+        std::string answer = R"({"AUTOCODE":[)";
+        for (std::size_t i = 0; i < c.overlong.size(); ++i) {
+            const std::string& member = c.overlong[i].empty() ? "username" : c.overlong[i];
+            // The longest value that fits, or one byte more.
+            const std::size_t length = memberSize.at(member) - (c.overlong[i].empty() ? 1 : 0);
+            answer += (i ? "," : "") + std::string(R"({"CLSID":"r)") + std::to_string(i + 1) +
+                      R"(",")" + member + R"(":")" + std::string(length, 'v') + R"("})";
+        }
+        answer += "]}";
+        SCOPED_TRACE(c.reported);
+        std::map<std::string, UserRecord> users;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(db::ReadUserRows(answer, users));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(c.reported), std::string::npos);
+        std::map<std::string, std::string> clsidByKey;
+        for (const auto& [key, user] : users) clsidByKey[key] = db::UserText(user.CLSID);
+        EXPECT_EQ(clsidByKey, c.clsidByKey);
+        for (const auto& [key, user] : users)
+            EXPECT_EQ(db::UserText(user.username).size(), sizeof user.username - 1) << key;
+    }
 }
 
 TEST(UserText, FixedMembersNeverOverrun) {
     UserRecord u;
-    EXPECT_TRUE(SetUserText(u.User_reg_date, std::string(39, 'd')));
-    EXPECT_FALSE(SetUserText(u.User_reg_date, std::string(40, 'e')));
-    EXPECT_EQ(UserText(u.User_reg_date), std::string(39, 'd'));
-    EXPECT_FALSE(SetUserText(u.email, std::string("a\0b", 3)));
+    EXPECT_TRUE(db::SetUserText(u.User_reg_date, std::string(39, 'd')));
+    EXPECT_FALSE(db::SetUserText(u.User_reg_date, std::string(40, 'e')));
+    EXPECT_EQ(db::UserText(u.User_reg_date), std::string(39, 'd'));
+    EXPECT_FALSE(db::SetUserText(u.email, std::string("a\0b", 3)));
     std::memset(u.username, 'x', sizeof u.username);  // no terminating zero
-    EXPECT_EQ(UserText(u.username).size(), sizeof u.username);
+    EXPECT_EQ(db::UserText(u.username).size(), sizeof u.username);
 }
 
 TEST(InsertUser, EveryColumnWithItsOwnMember) {
     UserRecord u;
-    SetUserText(u.CLSID, "c-1");
+    db::SetUserText(u.CLSID, "c-1");
     u.user_id = 42;
-    SetUserText(u.username, "ann");
-    SetUserText(u.password, "pw");
-    SetUserText(u.email, "a@x");
-    SetUserText(u.mobnumber, "555");
+    db::SetUserText(u.username, "ann");
+    db::SetUserText(u.password, "pw");
+    db::SetUserText(u.email, "a@x");
+    db::SetUserText(u.mobnumber, "555");
     u.gpsloc = "1.5,2.5";
     u.user_server_folder = "http://h/ann";
-    SetUserText(u.User_reg_date, "2026-12-10");
-    SetUserText(u.server_cfg_file, "it's.cfg");
-    EXPECT_EQ(*InsertUserText(u),
+    db::SetUserText(u.User_reg_date, "2026-12-10");
+    db::SetUserText(u.server_cfg_file, "it's.cfg");
+    EXPECT_EQ(*db::InsertUserText(u),
               " INSERT INTO redsparrow_users( CLSID, user_id, username, password, email, "
               "mobnumber, gpsloc, user_server_folder, User_reg_date, server_cfg_file)  values( "
               "'c-1',42,  'ann','pw','a@x','555','1.5,2.5','http://h/ann','2026-12-10',"
               "'it''s.cfg') ");
     u.gpsloc = std::string("a\0b", 3);
-    EXPECT_FALSE(InsertUserText(u));
+    EXPECT_FALSE(db::InsertUserText(u));
 }
 
 TEST(InsertUser, AnswerMustBeJson) {
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(ReadInsertAnswer("timeout"));
+    EXPECT_FALSE(db::ReadInsertAnswer("timeout"));
     EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("JSON parsing error: ", 0), 0u);
-    EXPECT_TRUE(ReadInsertAnswer(R"({"AUTOCODE":"ok"})"));
+    EXPECT_TRUE(db::ReadInsertAnswer(R"({"AUTOCODE":"ok"})"));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Request/answer calls through the worker against a loopback server: answers, error pages,
-// transfer errors, time-outs that must not hand a late answer to the next caller, callers
-// on several threads, and a prompt shutdown with a request in flight.
+// transfer errors, requests given up on that must neither hand their outcome to the next
+// caller nor hold the worker, callers on several threads, and a prompt shutdown with a request
+// in flight. (A server that hangs is a port that never answers: the test server's library
+// shows races under TSan while it serves two connections at once.)
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +13,7 @@
 #include "client_fixture.h"
 #include "loopback_server.h"
 #include "net/curl_util.h"
+#include "silent_server.h"
 
 namespace {
 
@@ -54,22 +57,41 @@ TEST_F(PutGetTest, RefusedConnectionGivesLibcurlsText) {
     EXPECT_EQ(answer, curl_easy_strerror(CURLE_COULDNT_CONNECT));
 }
 
-TEST_F(PutGetTest, LateAnswerIsDroppedNotHandedToTheNextCaller) {
+// A request given up on while in flight: its outcome (here the abort of its transfer) never
+// reaches the callers after it.
+TEST_F(PutGetTest, GivenUpRequestsOutcomeIsNotHandedToTheNextCaller) {
+    testutil::SilentServer silent;
     CCurl_Util client;
     std::string answer;
     const auto start = Clock::now();
-    // Waits 3 x 100 ms; the server answers after 1200 ms.
-    EXPECT_FALSE(client.HttpPutGet(3, false, m_server.Url() + "/slow?ms=1200", "first", &answer));
+    // Waits 3 x 100 ms.
+    EXPECT_FALSE(client.HttpPutGet(3, false, silent.BaseUrl() + "/echo", "first", &answer));
     const auto waited = Clock::now() - start;
     EXPECT_EQ(answer, "timeout");
     EXPECT_GE(waited, std::chrono::milliseconds(290));
     EXPECT_LT(waited, std::chrono::milliseconds(900));
 
-    // Queued while the worker still waits for the first answer.
+    // Queued while the worker may still be on the first transfer.
     EXPECT_TRUE(client.HttpPutGet(50, false, m_server.Url() + "/echo", "second", &answer));
     EXPECT_EQ(answer, "echo:second");
     EXPECT_TRUE(client.HttpPutGet(50, false, m_server.Url() + "/echo", "third", &answer));
     EXPECT_EQ(answer, "echo:third");
+}
+
+// libcurl's limit for a request is its time-out in seconds, ten times its caller's wait. A
+// hung transfer whose caller gave up is aborted, so the worker is free for the next request:
+// that one gets its real answer within a wait shorter than what was left of the first
+// transfer's limit.
+TEST_F(PutGetTest, HungRequestGivenUpDoesNotHoldTheNextOne) {
+    testutil::SilentServer hung;
+    CCurl_Util client;
+    std::string answer;
+    // Waits 5 x 100 ms; libcurl would let the transfer run for 5 s.
+    EXPECT_FALSE(client.HttpPutGet(5, false, hung.BaseUrl() + "/echo", "hung", &answer));
+    EXPECT_EQ(answer, "timeout");
+    // Waits 3 s, ending well before the first transfer's 5 s would.
+    EXPECT_TRUE(client.HttpPutGet(30, false, m_server.Url() + "/echo", "next", &answer));
+    EXPECT_EQ(answer, "echo:next");
 }
 
 TEST_F(PutGetTest, RequestGivenUpBeforeItsTurnIsNotSent) {

@@ -49,13 +49,13 @@ TEST_P(WebServiceTest, CommandAnswersAndErrorPages) {
     const std::string url = m_service->BaseUrl() + "//api//example//jsondata";
     std::string answer;
     ASSERT_TRUE(client.HttpPutGet(
-        50, true, url, dbreq::RequestBody("QUERY", "SELECT * FROM Velkor_ESP32 LIMIT 1"), &answer))
+        50, true, url, db::RequestBody("QUERY", "SELECT * FROM Velkor_ESP32 LIMIT 1"), &answer))
         << answer;
     EXPECT_NE(answer.find("\"AUTOCODE\""), std::string::npos) << answer;
 
     // The service's error page: a heading and a paragraph inside "container".
     EXPECT_FALSE(
-        client.HttpPutGet(50, true, url, dbreq::RequestBody("QUERY", "SELEC nothing"), &answer));
+        client.HttpPutGet(50, true, url, db::RequestBody("QUERY", "SELEC nothing"), &answer));
     const auto firstBreak = answer.find("\r\n");
     ASSERT_NE(firstBreak, std::string::npos) << answer;
     const auto secondBreak = answer.find("\r\n", firstBreak + 2);
