@@ -6,15 +6,27 @@
 namespace dialogs {
 namespace {
 
+// The message box draws its text with symbols: '@' starts one ("user@host" shows as "user"
+// and an arrow), "@@" is a plain '@'.
+std::string WithoutSymbols(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        out += c;
+        if (c == '@') out += '@';
+    }
+    return out;
+}
+
 class FltkDialogs : public Dialogs {
 public:
     // The texts are passed as arguments, never as the format: a stored window text may
     // hold '%' characters.
-    void Alert(const std::string& text) override { fl_alert("%s", text.c_str()); }
+    void Alert(const std::string& text) override { fl_alert("%s", WithoutSymbols(text).c_str()); }
 
     // fl_ask's question: "No" is button 0, "Yes" button 1.
     bool Ask(const std::string& text) override {
-        return fl_choice("%s", fl_no, fl_yes, nullptr, text.c_str()) == 1;
+        return fl_choice("%s", fl_no, fl_yes, nullptr, WithoutSymbols(text).c_str()) == 1;
     }
 
     std::string ChooseFile(const std::string& title, const std::string& filter,

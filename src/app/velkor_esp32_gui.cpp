@@ -15,6 +15,9 @@
 #include "browser/paging.h"
 #include "browser/tab_view.h"
 #include "browser/widget_scroll.h"
+#include "firmware/manifest.h"
+#include "firmware/prepared_image.h"
+#include "net/curl_util.h"
 #include "platform/window.h"
 
 namespace {
@@ -144,6 +147,9 @@ void CVelkor_ESP32_GUI::BuildDeviceRow() {
                                   Forward<&CVelkor_ESP32_GUI::OnFirmwareUpdate>);
     m_StatusField = new Fl_Input(10, 530, 140, 30);
     m_StatusField->value("None");
+    m_StatusDetail = new Fl_Box(10, 562, 108, 38);
+    m_StatusDetail->align(FL_ALIGN_INSIDE | FL_ALIGN_TOP_LEFT | FL_ALIGN_CLIP);
+    m_StatusDetail->labelsize(11);
     m_HwInfoButton =
         TextButton(this, 150, 530, 60, 30, "&HW Info", Forward<&CVelkor_ESP32_GUI::OnHWInfo>);
     m_UpdateBootButton = TextButton(this, 220, 530, 90, 30, "&Update Boot",
@@ -154,6 +160,10 @@ void CVelkor_ESP32_GUI::BuildDeviceRow() {
                                 Forward<&CVelkor_ESP32_GUI::OnBootFirmwareUpdate>);
     m_VersionChoice = new Fl_Input_Choice(300, 570, 200, 30, "Ver:");
     m_VersionChoice->down_box(FL_BORDER_BOX);
+    m_VersionChoice->callback(Forward<&CVelkor_ESP32_GUI::OnVersionChoice>, this);
+    m_PreparedImage = std::make_unique<firmware::CPreparedImage>();
+    // The versions of the manifest an earlier Web DL kept.
+    ProcessAppConfig(firmware::ManifestPath(GetModuleDir()), m_ExtraText, false, m_VersionChoice);
     m_WifiButton = TextButton(this, 120, 570, 30, 30, "&Wifi", Forward<&CVelkor_ESP32_GUI::OnWifi>);
 }
 

@@ -19,6 +19,7 @@
 #include "config/fltf_db_util.h"
 #include "config/gui_text.h"
 #include "device/passthru_dll.h"
+#include "firmware/app_info.h"
 
 class Fl_Box;
 class Fl_Button;
@@ -27,6 +28,10 @@ class Fl_Image;
 class Fl_Input;
 class Fl_Input_Choice;
 class CBrowserTable;
+class CCurl_Util;
+namespace firmware {
+class CPreparedImage;
+}
 class CVelkor_ESP32TabView;
 class CWidgetScroll;
 
@@ -53,6 +58,7 @@ public:
     void OnFirmwareUpdate();
     void OnBootFirmwareUpdate();
     void OnWebDL();
+    void OnVersionChoice();
     void OnWifi();
     void OnAddNew();
     void OnDone();
@@ -76,6 +82,25 @@ public:
     // with `path` set to its library file.
     bool FindFunctionLibrary(const std::string& name, std::string& path);
 
+    // Device connection, firmware and Web DL (velkor_esp32_gui_device.cpp).
+    // Loads the library at `path` and opens the device under `name` into m_DeviceId.
+    bool OpenDevice(const std::string& path, const std::string& name);
+    // Closes the device, releases the library, clears m_bConnected; always true.
+    bool CloseDevice();
+    // Reads and shows the hardware information; false only without a channel.
+    bool ReadHWInfo();
+    // 0 Internet, 1 none, 2 local network only, 3 the check failed.
+    int CheckInternet();
+    // Reads the manifest at `path` into m_AppMap and `chooser` (when given) and, when
+    // `download` is set and Web DL has its client, fetches the files it lists. False when the
+    // manifest or a file failed; *alert then says what (the text of Web DL's last alert).
+    bool ProcessAppConfig(const std::string& path, const std::string& keySource, bool download,
+                          Fl_Input_Choice* chooser, std::string* alert = nullptr);
+
+    // Seam to the browser (velkor_esp32_gui_browser.cpp): creates the table object and fills
+    // the browser when there is none (start-up, database open, a device connection).
+    void OpenBrowserTable();
+
     // The logged-in user and what the login handed over.
     std::uint64_t m_UserId;
     std::string m_ServerFolder;
@@ -92,6 +117,13 @@ public:
     bool m_bConnected = false;
     std::set<PassThruInfo> m_PassThruList;  // registrations found by the last lookup
 
+    // Firmware and Web DL.
+    AppInfoMap m_AppMap;                       // the manifest's entries by CLSID
+    std::unique_ptr<CCurl_Util> m_Downloader;  // Web DL's client, made by the first Web DL
+    // The image of the version in "Ver:", opened while the technician gets to the update.
+    std::unique_ptr<firmware::CPreparedImage> m_PreparedImage;
+    bool m_bDeviceWork = false;  // a transfer or Web DL runs: the device row is blocked
+
     // The maintenance scripts started without a terminal window, until their end is told.
     app::ScriptWatch m_Scripts;
 
@@ -103,10 +135,7 @@ public:
     Fl_Color m_TableColor = 55;
     std::string m_BrowserStatus;  // what the browser last put into the status field
 
-    // Database browser operations (velkor_esp32_gui_browser.cpp). OpenBrowserTable creates
-    // the table object and fills the browser when there is none (start-up, database open,
-    // a device connection).
-    void OpenBrowserTable();
+    // Database browser operations (velkor_esp32_gui_browser.cpp).
     void InitDBToGUI();
     void RefreshTable();
     void BuildPageMenu();
@@ -128,6 +157,7 @@ public:
     Fl_Button *m_ConnectButton, *m_WebDlButton, *m_FirmwareButton, *m_HwInfoButton,
         *m_UpdateBootButton, *m_EraseButton, *m_BootFwButton, *m_WifiButton;
     Fl_Input* m_StatusField;
+    Fl_Box* m_StatusDetail;    // under the status: rate and time left, the file being fetched
     unsigned long m_Hwnd = 0;  // native window id, once shown
 
 private:

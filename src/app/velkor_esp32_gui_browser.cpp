@@ -5,6 +5,7 @@
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Input.H>
 
+#include "app/app_texts.h"
 #include "app/dialogs.h"
 #include "app/menu_text.h"
 #include "app/velkor_esp32_gui.h"
@@ -19,17 +20,9 @@
 #include "platform/connectivity.h"
 #include "platform/uuid.h"
 
-namespace {
-
-constexpr const char* kNoInternet =
-    "Thanks for your time to use app, please verify you internet connection! Application need "
-    "Internet Connection ?";
-
-}  // namespace
-
 void CVelkor_ESP32_GUI::OnDbOpen() {
-    if (platform::CheckConnectivity() != platform::kInternet) {
-        dialogs::Alert(kNoInternet);
+    if (CheckInternet() != platform::kInternet) {
+        dialogs::Alert(app::kNoInternet);
         return;
     }
     OpenBrowserTable();

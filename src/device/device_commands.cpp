@@ -71,11 +71,11 @@ J2534_LONG CPassThruDll::ReadHardwareInfo(J2534_ULONG channel, char* buffer) {
     return status;
 }
 
-void CPassThruDll::SendFirmwareBlock(J2534_ULONG channel, std::uint16_t count,
-                                     const unsigned char* bytes, bool useV2) {
-    if (!IsLoaded()) return;
+J2534_LONG CPassThruDll::SendFirmwareBlock(J2534_ULONG channel, std::uint16_t count,
+                                           const unsigned char* bytes, bool useV2) {
+    if (!IsLoaded()) return ERR_DEVICE_NOT_CONNECTED;
     std::vector<char> input = device::MakeInputBlock(count, bytes);
-    Ioctl(channel, useV2 ? IOCTL_FW_BLOCK_V2 : IOCTL_FW_BLOCK, input.data(), nullptr);
+    return Ioctl(channel, useV2 ? IOCTL_FW_BLOCK_V2 : IOCTL_FW_BLOCK, input.data(), nullptr);
 }
 
 bool CPassThruDll::SendTransferEnd(J2534_ULONG channel, std::uint16_t count,

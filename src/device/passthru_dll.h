@@ -78,10 +78,9 @@ public:
     J2534_LONG ReadHardwareInfo(J2534_ULONG channel, char* buffer);
 
     // One firmware block of 0 to 1024 bytes (IOCTL_FW_BLOCK_V2 when useV2, else
-    // IOCTL_FW_BLOCK). The status is not examined: only the transfer end tells whether the
-    // device took the image.
-    void SendFirmwareBlock(J2534_ULONG channel, std::uint16_t count, const unsigned char* bytes,
-                           bool useV2);
+    // IOCTL_FW_BLOCK); the device's status for it (8 while nothing is loaded).
+    J2534_LONG SendFirmwareBlock(J2534_ULONG channel, std::uint16_t count,
+                                 const unsigned char* bytes, bool useV2);
     // The transfer end; true exactly when the device accepted it.
     bool SendTransferEnd(J2534_ULONG channel, std::uint16_t count, const unsigned char* bytes);
 

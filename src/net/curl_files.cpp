@@ -3,6 +3,7 @@
 
 #include "net/curl_util.h"
 #include "net/local_file.h"
+#include "platform/file_io.h"
 #include "support/crc_util.h"
 #include "support/file_log_msg.h"
 
@@ -12,7 +13,13 @@ CFileLogMsg* Log() {
     return CFileLogMsg::GetInstance();
 }
 
+thread_local std::string t_lastTransferError;
+
 }  // namespace
+
+std::string CCurl_Util::LastTransferError() {
+    return t_lastTransferError;
+}
 
 std::string CCurl_Util::DownloadUrl(const std::string& base, const std::string& remoteName) {
     boost::lock_guard<boost::mutex> g(m_configLock);
@@ -25,8 +32,8 @@ bool CCurl_Util::HttpFileDownLoad(int timeout, bool /*secure*/, std::string base
                                   std::string remoteName, std::string localPath,
                                   std::string* error) {
     const std::string url = DownloadUrl(base, remoteName);
-    CurlEasy handle;
-    return FetchFile(handle, timeout, url, localPath, 0, error);
+    boost::lock_guard<boost::mutex> g(m_fileHandleLock);
+    return FetchFile(m_fileHandle, timeout, url, localPath, 0, error);
 }
 
 // The body replaces localPath only after a 200 answer whose body arrived whole (and, when
@@ -35,7 +42,9 @@ bool CCurl_Util::FetchFile(CurlEasy& handle, int timeout, const std::string& url
                            const std::string& localPath, std::uint32_t crc, std::string* error) {
     std::string body;
     if (!FetchBody(handle, timeout, url, localPath, crc, body, error)) return false;
-    return HoldsContent(localPath, body) || ReplaceFileAtomically(localPath, body, error);
+    // No sync: a copy lost to a power cut fails its CRC check and is fetched again.
+    return net::HoldsContent(localPath, body) ||
+           platform::ReplaceWholeFile(localPath, body, platform::FileSync::None, error);
 }
 
 // A 200 answer whose body arrived whole (and, when `crc` is not 0, matches it) into `body`.
@@ -51,7 +60,10 @@ bool CCurl_Util::FetchBody(CurlEasy& handle, int timeout, const std::string& url
     TransferResult result;
     net::PrepareTransfer(handle.get(), timeout, url, tls, &abort, result, nullptr);
     net::PerformTransfer(handle.get(), result);
-    if (result.code != CURLE_OK) return false;
+    if (result.code != CURLE_OK) {
+        t_lastTransferError = curl_easy_strerror(result.code);
+        return false;
+    }
     if (result.status != 200) {
         Log()->WriteLog(LOG_INFO, " CCurl_Util::HttpFileDownLoad(200)::%s\r\n\r\n",
                         result.body.c_str());
@@ -59,6 +71,7 @@ bool CCurl_Util::FetchBody(CurlEasy& handle, int timeout, const std::string& url
         return false;
     }
     if (!result.complete) {
+        t_lastTransferError = "the answer was cut short";
         std::fprintf(stderr, "download of %s cut short\n", url.c_str());
         return false;
     }

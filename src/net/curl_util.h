@@ -50,6 +50,13 @@ struct DownloadItem {
     std::string localPath;  // full path of the local copy
 };
 
+// How a download service run ended: the file (its list key) it stopped at, and why.
+struct DownloadRunEnd {
+    bool failed = false;  // a file could not be fetched or written; the files after it were not
+    std::string key;
+    std::string why;  // the server's answer or the transfer's failure; may be empty
+};
+
 // An answer or error text with the tag of the request it belongs to.
 struct TaggedText {
     std::uint64_t tag = 0;
@@ -98,6 +105,7 @@ public:
     // Fetches base + "//" + remote (the base then stays as data address) or, with an empty
     // base, data address + remote, into localPath; the file is replaced only by a complete
     // 200 answer. A non-200 answer goes to *error; a failed transfer leaves *error alone.
+    // Waits for a running download service, whose connection it shares.
     bool HttpFileDownLoad(int timeout, bool secure, std::string base, std::string remoteName,
                           std::string localPath, std::string* error);
 
@@ -118,6 +126,15 @@ public:
     bool StartDownloadService();
     // While the service runs: the oldest progress text (or "") in *text, true.
     bool GetDownloadProgress(std::string* text);
+    // Waits up to `timeoutMs` for the running service's next progress text or its end;
+    // returns at once when a text is waiting or no run is going.
+    void WaitDownloadProgress(int timeoutMs);
+    // How the last run ended (no failure before the first run).
+    DownloadRunEnd LastDownloadRun() const;
+
+    // libcurl's text for the last transfer of the calling thread that failed without an
+    // answer ("Couldn't connect to server"); "" when there was none.
+    static std::string LastTransferError();
 
     static std::size_t CurlWriteCallback(void* data, std::size_t size, std::size_t count,
                                          std::string* sink);
@@ -141,6 +158,7 @@ private:
     std::vector<std::pair<std::string, DownloadItem>> TakeDownloadList();
     void PushProgress(long total, long count);
     bool NeedsDownload(const DownloadItem& item);
+    void EndDownloadRun(DownloadRunEnd end);
     TlsSettings CurrentTls() const;
 
     mutable boost::mutex m_configLock;  // the addresses (the data address changes at run time)
@@ -166,8 +184,17 @@ private:
     CSafeQueue<TaggedText> m_answerQueue;
     CSafeQueue<TaggedText> m_errorQueue;
 
+    // The handle of file downloads, kept between them so that their connection stays open:
+    // HttpFileDownLoad's on the caller's thread, a download service run's on its thread (one
+    // at a time; a download asked for during a run waits for its end).
+    boost::mutex m_fileHandleLock;
+    CurlEasy m_fileHandle;
+
     std::atomic<bool> m_downloadRunning{false};
     CSafeQueue<std::string> m_progressQueue;
+    mutable boost::mutex m_progressLock;  // waits for progress; the last run's end
+    boost::condition_variable m_progressChanged;
+    DownloadRunEnd m_lastRun;
     boost::thread m_downloadThread;
     boost::mutex m_listLock;
     std::vector<std::pair<std::string, DownloadItem>> m_downloadList;

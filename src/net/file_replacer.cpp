@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "net/local_file.h"
+#include "platform/file_io.h"
 
 CFileReplacer::CFileReplacer() : m_thread([this] { Run(); }) {}
 
@@ -19,12 +20,15 @@ void CFileReplacer::Run() {
     boost::unique_lock<boost::mutex> lock(m_lock);
     for (;;) {
         m_changed.wait(lock, [this] { return m_pending || m_quit; });
-        if (!m_pending) return;  // quit with nothing left to write
+        if (!m_pending) return;           // quit with nothing left to write
         const std::string path = m_path;  // stays readable by PendingPath
         const std::string content = std::move(m_content);
         lock.unlock();
         std::string why;
-        const bool ok = HoldsContent(path, content) || ReplaceFileAtomically(path, content, &why);
+        // No sync: a copy lost to a power cut fails its CRC check and is fetched again, and an
+        // fsync for each of hundreds of files cost four times the transfer itself.
+        const bool ok = net::HoldsContent(path, content) ||
+                        platform::ReplaceWholeFile(path, content, platform::FileSync::None, &why);
         lock.lock();
         m_lastOk = ok;
         m_lastWhy = std::move(why);

@@ -1,16 +1,12 @@
 #include "platform/ini.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <vector>
+
+#include "platform/file_io.h"
 
 namespace platform {
 namespace {
@@ -26,26 +22,58 @@ std::string Trim(const std::string& s) {
 }
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
 }
 
+// The lines of the file, without their line ends; `crlf` tells whether they end in CR LF.
 bool ReadLines(const std::string& file, std::vector<std::string>& lines, bool& crlf) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::string line;
+    std::string text;
+    if (!ReadWholeFile(file, text)) return false;
     crlf = false;
-    while (std::getline(in, line)) {
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
             crlf = true;
         }
-        lines.push_back(line);
+        lines.push_back(std::move(line));
+        at = end + 1;
     }
     return true;
+}
+
+// A text as one line: each line break in it (CR, LF or CR LF) becomes one blank, so nothing
+// written can start a line of its own.
+std::string OneLine(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out.push_back(text[i] == '\r' || text[i] == '\n' ? ' ' : text[i]);
+    }
+    return out;
+}
+
+// A section name as it is stored and looked up: one line, trimmed, and '_' for each ']' (which
+// would end the name early).
+std::string SectionName(const std::string& section) {
+    std::string name = Trim(OneLine(section));
+    std::replace(name.begin(), name.end(), ']', '_');
+    return name;
+}
+
+// A key as it is stored and looked up: one line, trimmed, '_' for each '=' (which would end the
+// key early) and for a leading '[' or ';' (the line would read as a section or a comment).
+std::string KeyName(const std::string& key) {
+    std::string name = Trim(OneLine(key));
+    std::replace(name.begin(), name.end(), '=', '_');
+    if (!name.empty() && (name[0] == '[' || name[0] == ';')) name[0] = '_';
+    return name;
 }
 
 // Section name of a "[name]" line, or false when the line is no section header.
@@ -75,38 +103,12 @@ std::string Unquote(const std::string& v) {
     return v;
 }
 
-bool ReplaceFile(const std::string& file, const std::string& content) {
-    std::string tmpl = file + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) return false;
-    struct stat st {};
-    fchmod(fd, stat(file.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-    const char* p = content.data();
-    std::size_t left = content.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    ok = (fsync(fd) == 0) && ok;
-    ok = (close(fd) == 0) && ok;
-    if (ok && std::rename(name.data(), file.c_str()) == 0) return true;
-    std::remove(name.data());
-    return false;
-}
-
 }  // namespace
 
 std::string ReadProfileString(const std::string& file, const std::string& section,
                               const std::string& key, const std::string& def,
                               std::size_t bufferSize) {
+    const std::string storedSection = SectionName(section), storedKey = KeyName(key);
     std::vector<std::string> lines;
     bool crlf = false;
     std::string result = def;
@@ -116,8 +118,8 @@ std::string ReadProfileString(const std::string& file, const std::string& sectio
             std::string name, k, v;
             if (SectionOf(line, name)) {
                 if (inSection) break;  // first matching section only
-                inSection = EqualNoCase(name, section);
-            } else if (inSection && EntryOf(line, k, v) && EqualNoCase(k, key)) {
+                inSection = EqualNoCase(name, storedSection);
+            } else if (inSection && EntryOf(line, k, v) && EqualNoCase(k, storedKey)) {
                 result = Unquote(v);
                 break;
             }
@@ -128,13 +130,14 @@ std::string ReadProfileString(const std::string& file, const std::string& sectio
     return result;
 }
 
-bool WriteProfileString(const std::string& file, const std::string& section,
-                        const std::string& key, const std::string& value) {
+bool WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
+                        const std::string& value) {
     std::lock_guard<std::mutex> lock(g_writeMutex);
     std::vector<std::string> lines;
     bool crlf = false;
     ReadLines(file, lines, crlf);
-    const std::string entry = key + "=" + value;
+    const std::string storedSection = SectionName(section), storedKey = KeyName(key);
+    const std::string entry = storedKey + "=" + OneLine(value);
 
     // Find the section and, inside it, the key or the last non-blank line.
     std::ptrdiff_t sectionAt = -1, keyAt = -1, lastAt = -1;
@@ -142,9 +145,10 @@ bool WriteProfileString(const std::string& file, const std::string& section,
         std::string name, k, v;
         if (SectionOf(lines[i], name)) {
             if (sectionAt >= 0) break;
-            if (EqualNoCase(name, section)) sectionAt = lastAt = static_cast<std::ptrdiff_t>(i);
+            if (EqualNoCase(name, storedSection))
+                sectionAt = lastAt = static_cast<std::ptrdiff_t>(i);
         } else if (sectionAt >= 0) {
-            if (EntryOf(lines[i], k, v) && EqualNoCase(k, key)) {
+            if (EntryOf(lines[i], k, v) && EqualNoCase(k, storedKey)) {
                 keyAt = static_cast<std::ptrdiff_t>(i);
                 break;
             }
@@ -157,12 +161,13 @@ bool WriteProfileString(const std::string& file, const std::string& section,
         lines.insert(lines.begin() + lastAt + 1, entry);
     } else {
         if (!lines.empty() && !Trim(lines.back()).empty()) lines.emplace_back();
-        lines.push_back("[" + section + "]");
+        lines.push_back("[" + storedSection + "]");
         lines.push_back(entry);
     }
     std::ostringstream out;
     for (const auto& l : lines) out << l << (crlf ? "\r\n" : "\n");
-    return ReplaceFile(file, out.str());
+    // Settings written seldom and read at every start: always whole, even after a power cut.
+    return ReplaceWholeFile(file, out.str(), FileSync::File);
 }
 
 }  // namespace platform

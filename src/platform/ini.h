@@ -2,6 +2,12 @@
 // case-insensitively, values are trimmed and lose one pair of surrounding quotes, a missing
 // file or key yields the caller's default. Writes keep every other line of the file and
 // replace it atomically, so a crash never leaves half a file behind.
+//
+// No text written can change the file's structure: a line break (CR, LF or CR LF) in a
+// section, key or value becomes one blank, a ']' in a section name and a '=' in a key become
+// '_', as does a '[' or ';' that would start a key. The rest of the text is kept, and readers
+// look up sections and keys by the same rule, so what was written under a name is found again
+// under that name.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +23,7 @@ std::string ReadProfileString(const std::string& file, const std::string& sectio
 
 // Sets [section] key = value, creating the file (not its folder) and the section as needed.
 // Returns false when the file cannot be written.
-bool WriteProfileString(const std::string& file, const std::string& section,
-                        const std::string& key, const std::string& value);
+bool WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
+                        const std::string& value);
 
 }  // namespace platform

@@ -14,16 +14,20 @@ public:
     bool Exists(const std::string& path) const;
 
     // Replaces `content` with the whole file and returns its size; 0 with `content`
-    // unchanged when the file cannot be opened or read (an empty file gives 0 and "").
+    // unchanged when the file cannot be opened or read, is no regular file or is too large to
+    // hold (an empty file gives 0 and "").
     std::size_t ReadBinaryFile(const std::string& path, std::string& content) const;
 
-    // Replaces the file with `content` atomically: the bytes go to a temporary file in the
-    // same folder, which is then renamed over the path, so a failed write leaves any old file
-    // whole. No folder is created; false when the file cannot be written.
+    // Replaces the file with `content` atomically (platform::ReplaceWholeFile, synced): a
+    // failed write leaves any old file whole, a link is written through, permissions are kept.
+    // No folder is created; false when the file cannot be written.
     bool WriteBinaryFile(const std::string& path, const std::string& content) const;
 
     // Crc32 of the whole file, read in fixed pieces; 0 when it cannot be read or is empty.
     std::uint32_t GetFileCrc(const std::string& path) const;
+    // The same, telling an unreadable file apart: false when the file cannot be read or is no
+    // regular file; an empty file gives true and 0xFFFFFFFF (the Crc32 of no bytes).
+    bool GetFileCrc(const std::string& path, std::uint32_t& crc) const;
 
     // Opens a sealed file under `keyText`: true with the payload in `payload` when its CRC
     // matches; false with `payload` unchanged otherwise.

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_io.h"
+#include "platform/json_text.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "sim_announce.h"
@@ -71,27 +73,35 @@ int Register(std::vector<std::string> args) {
     ::mkdir(dir.c_str(), 0755);
     std::string file = dir + "/" + name + ".json";
     std::string old;
-    if (!force && sim::ReadWholeFile(file, old) && old.find("passthru-sim") == std::string::npos)
+    if (!force && platform::ReadWholeFile(file, old) &&
+        old.find("passthru-sim") == std::string::npos)
         return Fail(file + " registers another library; use --force to replace it");
-    std::string text = "{\n  \"NAME\": " + sim::JsonQuote(name) +
+    std::string text = "{\n  \"NAME\": " + platform::JsonQuote(name) +
                        ",\n  \"VENDOR\": \"Velkor simulated device\",\n  \"FUNCTION_LIB\": " +
-                       sim::JsonQuote(lib) + ",\n  \"CONFIG_APP\": \"\"\n}\n";
-    if (!sim::ReplaceFile(file, text)) return Fail("cannot write " + file);
+                       platform::JsonQuote(lib) + ",\n  \"CONFIG_APP\": \"\"\n}\n";
+    // A registration other programs read: synced like the registry's own writes.
+    std::string why;
+    if (!platform::ReplaceWholeFile(file, text, platform::FileSync::FileAndFolder, &why))
+        return Fail(why);
     std::printf("%s\n", file.c_str());
     return 0;
 }
 
 int Print(const std::string& path) {
     std::string text;
-    if (sim::ReadWholeFile(path, text)) std::fwrite(text.data(), 1, text.size(), stdout);
+    if (platform::ReadWholeFile(path, text)) std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
 }
 
 int Image(const std::string& folder, const std::vector<std::string>& args) {
     if (args.size() != 1) return Fail("image needs one output path");
     std::string image;
-    if (!sim::ReadWholeFile(folder + "/image.bin", image)) return Fail("no image received yet");
-    if (!sim::ReplaceFile(args[0], image)) return Fail("cannot write " + args[0]);
+    if (!platform::ReadWholeFile(folder + "/image.bin", image))
+        return Fail("no image received yet");
+    // A copy for the caller to look at: no sync.
+    std::string why;
+    if (!platform::ReplaceWholeFile(args[0], image, platform::FileSync::None, &why))
+        return Fail(why);
     std::printf("%zu bytes\n", image.size());
     return 0;
 }

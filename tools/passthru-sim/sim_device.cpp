@@ -7,6 +7,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/file_io.h"
+#include "platform/json_text.h"
 #include "sim_variant.h"
 #include "support/base64.h"
 
@@ -73,7 +75,7 @@ std::string Hex(const std::string& bytes) {
 // Journal fields of a decoded payload: its length and its bytes (hex) or text.
 std::string PayloadFields(const std::string& payload, bool asText) {
     std::string f = ",\"length\":" + std::to_string(payload.size());
-    if (asText && Printable(payload)) return f + ",\"text\":" + JsonQuote(payload);
+    if (asText && Printable(payload)) return f + ",\"text\":" + platform::JsonQuote(payload);
     return f + ",\"bytes\":\"" + Hex(payload) + "\"";
 }
 
@@ -118,7 +120,7 @@ J2534_LONG Device::Open(const char* name, J2534_ULONG* deviceId) {
     std::lock_guard<std::mutex> lock(m_mutex);
     Refresh();
     if (!name || !deviceId) return Record("PassThruOpen", "", ERR_NULL_PARAMETER);
-    std::string fields = ",\"name\":" + JsonQuote(name);
+    std::string fields = ",\"name\":" + platform::JsonQuote(name);
     if (m_faults.unplugged) return Record("PassThruOpen", fields, ERR_NOT_SUPPORTED);
     if (m_deviceId != 0) return Record("PassThruOpen", fields, ERR_DEVICE_IN_USE);
     std::string variant;
@@ -127,7 +129,8 @@ J2534_LONG Device::Open(const char* name, J2534_ULONG* deviceId) {
         m_deviceId = kDeviceId;
         m_variant = variant;
         *deviceId = kDeviceId;
-        fields += ",\"variant\":" + JsonQuote(variant) + ",\"device\":" + std::to_string(kDeviceId);
+        fields += ",\"variant\":" + platform::JsonQuote(variant) +
+                  ",\"device\":" + std::to_string(kDeviceId);
     }
     return Record("PassThruOpen", fields, status);
 }
@@ -178,12 +181,14 @@ J2534_LONG Device::Disconnect(J2534_ULONG channelId) {
 }
 
 J2534_LONG Device::Ioctl(J2534_ULONG channelId, J2534_ULONG ioctlId, void* input, void* output) {
+    const auto called = std::chrono::steady_clock::now();
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_callStart = called;
     Refresh();
     const char* name = IoctlName(ioctlId);
     std::string fields = ",\"channel\":" + std::to_string(channelId) +
                          ",\"ioctl\":" + std::to_string(ioctlId) +
-                         ",\"command\":" + JsonQuote(name ? name : "unknown");
+                         ",\"command\":" + platform::JsonQuote(name ? name : "unknown");
     if (channelId == 0 || channelId != m_channelId)
         return Record("PassThruIoctl", fields, ERR_INVALID_CHANNEL_ID);
     if (m_faults.unplugged) return Record("PassThruIoctl", fields, ERR_DEVICE_NOT_CONNECTED);
@@ -213,9 +218,9 @@ J2534_LONG Device::Ioctl(J2534_ULONG channelId, J2534_ULONG ioctlId, void* input
 
 std::string Device::HardwareInfo() const {
     std::string doc =
-        "{\"mcu_info\":\"ESP32-S3,rev 0.2\",\"version\":" + JsonQuote(m_faults.version) +
-        ",\"device_id\":" + JsonQuote(m_faults.mac + "_S3") +
-        ",\"variant\":" + JsonQuote(m_variant) + "}";
+        "{\"mcu_info\":\"ESP32-S3,rev 0.2\",\"version\":" + platform::JsonQuote(m_faults.version) +
+        ",\"device_id\":" + platform::JsonQuote(m_faults.mac + "_S3") +
+        ",\"variant\":" + platform::JsonQuote(m_variant) + "}";
     std::size_t want = static_cast<std::size_t>(
         m_faults.hwInfoSize > kHwInfoSizeCap ? kHwInfoSizeCap : m_faults.hwInfoSize);
     const std::size_t padMember = std::strlen(",\"pad\":\"\"");
@@ -229,7 +234,7 @@ J2534_LONG Device::ReadHwInfo(void* output, std::string& fields) {
     if (!output) return ERR_NULL_PARAMETER;
     if (m_faults.hwInfoReplySet) {
         std::string text = m_faults.hwInfoReply.substr(0, kHwInfoReplyBlock - 1);
-        fields += ",\"reply\":" + JsonQuote(text);
+        fields += ",\"reply\":" + platform::JsonQuote(text);
         std::memcpy(output, text.c_str(), text.size() + 1);
         return STATUS_NOERROR;
     }
@@ -247,8 +252,7 @@ J2534_LONG Device::Block(J2534_ULONG ioctlId, const std::string& payload) {
     bool refused = m_faults.refuseBlocksAfter >= 0 && m_blocks > m_faults.refuseBlocksAfter;
     bool outOfOrder =
         m_shortSeen || payload.size() > kBlockLimit || (m_blockId != 0 && m_blockId != ioctlId);
-    if (m_faults.blockDelayMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(m_faults.blockDelayMs));
+    if (m_faults.blockDelayMs > 0) WaitForTheLink();
     if (refused || outOfOrder) {
         m_broken = true;
         return ERR_FAILED;
@@ -259,13 +263,25 @@ J2534_LONG Device::Block(J2534_ULONG ioctlId, const std::string& payload) {
     return STATUS_NOERROR;
 }
 
+// A block takes the link block_delay_ms from the call, the device's own work included. The
+// system timer oversleeps by up to a few hundred microseconds, as much as a fast host spends
+// on a block, so the last of it is waited out on the clock.
+void Device::WaitForTheLink() const {
+    using namespace std::chrono;
+    const auto until = m_callStart + milliseconds(m_faults.blockDelayMs);
+    const auto margin = microseconds(300);
+    if (steady_clock::now() + margin < until) std::this_thread::sleep_until(until - margin);
+    while (steady_clock::now() < until) std::this_thread::yield();
+}
+
 // Takes the image when every block arrived in order; the image is kept in image.bin.
 J2534_LONG Device::TransferEnd(std::string& fields) {
     fields += ",\"blocks\":" + std::to_string(m_blocks) +
               ",\"image_length\":" + std::to_string(m_image.size());
     J2534_LONG status = STATUS_NOERROR;
     if (m_faults.refuseEnd || m_blocks == 0 || m_broken ||
-        !ReplaceFile(m_folder + "/image.bin", m_image))
+        // Test state, rebuilt by every test: no sync.
+        !platform::ReplaceWholeFile(m_folder + "/image.bin", m_image, platform::FileSync::None))
         status = ERR_FAILED;
     ResetTransfer();
     return status;

@@ -2,6 +2,7 @@
 // a firmware transfer in progress and the journal of every call.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -35,6 +36,7 @@ private:
     J2534_LONG ReadHwInfo(void* output, std::string& fields);
     J2534_LONG Block(J2534_ULONG ioctlId, const std::string& payload);
     J2534_LONG TransferEnd(std::string& fields);
+    void WaitForTheLink() const;
     void ResetTransfer();
 
     std::mutex m_mutex;
@@ -42,6 +44,7 @@ private:
     Faults m_faults;
     int m_journal = -1;
     std::string m_lastError;
+    std::chrono::steady_clock::time_point m_callStart;  // of the Ioctl being answered
 
     J2534_ULONG m_deviceId = 0;
     J2534_ULONG m_channelId = 0;

@@ -1,15 +1,10 @@
 #include "sim_state.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "platform/file_io.h"
 #include "support/base64.h"
 #include "support/cipher.h"
 
@@ -18,7 +13,9 @@ namespace {
 
 std::vector<std::pair<std::string, std::string>> ReadPairs(const std::string& path) {
     std::vector<std::pair<std::string, std::string>> pairs;
-    std::ifstream in(path);
+    std::string text;
+    if (!platform::ReadWholeFile(path, text)) return pairs;
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         std::size_t eq = line.find('=');
@@ -42,7 +39,8 @@ bool SetPair(const std::string& path, const std::string& key, const std::string&
         out += k + "=" + v + "\n";
     }
     if (!done && !remove) out += key + "=" + value + "\n";
-    return ReplaceFile(path, out);
+    // Test state, rebuilt by every test: no sync.
+    return platform::ReplaceWholeFile(path, out, platform::FileSync::None);
 }
 
 long ToLong(const std::string& v, long def) {
@@ -102,26 +100,6 @@ bool WriteSetting(const std::string& folder, const std::string& name, const std:
     return SetPair(folder + "/settings", name, encoded, false);
 }
 
-bool ReplaceFile(const std::string& path, const std::string& content) {
-    std::string tmp = path + ".tmp" + std::to_string(getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return false;
-    bool ok = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
-    ok = ::close(fd) == 0 && ok;
-    if (ok && std::rename(tmp.c_str(), path.c_str()) == 0) return true;
-    std::remove(tmp.c_str());
-    return false;
-}
-
-bool ReadWholeFile(const std::string& path, std::string& content) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    content = ss.str();
-    return true;
-}
-
 bool OpenMqttConfig(const std::string& text, std::string& plain) {
     std::size_t semi = text.rfind(';');
     if (semi == std::string::npos || semi == 0) return false;
@@ -130,23 +108,6 @@ bool OpenMqttConfig(const std::string& text, std::string& plain) {
     const std::string tail = ";" + mac;
     return plain.size() > tail.size() &&
            plain.compare(plain.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-std::string JsonQuote(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
 }
 
 }  // namespace sim

@@ -38,15 +38,8 @@ bool WriteFault(const std::string& folder, const std::string& key, const std::st
 std::map<std::string, std::string> ReadSettings(const std::string& folder);
 bool WriteSetting(const std::string& folder, const std::string& name, const std::string& value);
 
-// Writes `content` to folder/name through a temporary file, so readers never see half of it.
-bool ReplaceFile(const std::string& path, const std::string& content);
-bool ReadWholeFile(const std::string& path, std::string& content);
-
 // Opens an MQTT connection text "<sealed>;MAC" as the Wi-Fi/MQTT variant does: the sealed
 // part under the key text MAC. False when it does not open to a text that ends in ";MAC".
 bool OpenMqttConfig(const std::string& text, std::string& plain);
-
-// JSON string literal of `text`.
-std::string JsonQuote(const std::string& text);
 
 }  // namespace sim

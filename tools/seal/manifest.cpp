@@ -4,6 +4,8 @@
 #include <map>
 #include <system_error>
 
+#include "platform/file_io.h"
+#include "platform/json_text.h"
 #include "support/boost_file_utils.h"
 #include "support/key_text.h"
 #include "support/sealed_file.h"
@@ -11,25 +13,6 @@
 namespace seal {
 namespace {
 namespace fs = std::filesystem;
-
-// A JSON string literal: quotes, backslashes and control characters escaped.
-std::string Quoted(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            static const char kHex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
 
 // outDir joined with a relative path whose parts are separated by '/' or '\'; false for an
 // absolute path, a ".." part, or one with no name at all, so nothing lands outside outDir.
@@ -55,9 +38,8 @@ bool InsideFolder(const fs::path& outDir, const std::string& relative, fs::path&
 bool WriteFile(const fs::path& target, const std::string& bytes, std::string& error) {
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
-    if (CBoostFileUtils::GetInstance()->WriteBinaryFile(target.string(), bytes)) return true;
-    error = "cannot write " + target.string();
-    return false;
+    // What the tool publishes: whole after a power cut.
+    return platform::ReplaceWholeFile(target.string(), bytes, platform::FileSync::File, &error);
 }
 
 // Stores one entry's file (sealed when asked) and gives the CRC of the file as stored.
@@ -70,10 +52,7 @@ bool PublishEntry(const ManifestEntry& e, const fs::path& outDir,
         return false;
     }
     std::string content;
-    CBoostFileUtils* files = CBoostFileUtils::GetInstance();
-    std::error_code ec;
-    if (files->ReadBinaryFile(e.file, content) == 0 &&
-        !(fs::is_regular_file(e.file, ec) && content.empty())) {
+    if (!platform::ReadWholeFile(e.file, content)) {
         error = "cannot read " + e.file;
         return false;
     }
@@ -85,7 +64,7 @@ bool PublishEntry(const ManifestEntry& e, const fs::path& outDir,
     }
     if (!WriteFile(target, content, error)) return false;
     stored[target] = content;
-    crc = std::to_string(files->GetFileCrc(target.string()));
+    crc = std::to_string(CBoostFileUtils::GetInstance()->GetFileCrc(target.string()));
     return true;
 }
 
@@ -104,11 +83,11 @@ void AppendEntry(std::string& json, const ManifestEntry& e, const std::string& n
         {"AppType", &e.appType},
         {"CLSID", &e.clsid},
     };
-    json += "    " + Quoted(name) + ": {";
+    json += "    " + platform::JsonQuote(name) + ": {";
     const char* sep = "\n";
     for (const auto& [key, value] : members) {
         json += sep;
-        json += "      " + Quoted(key) + ": " + Quoted(*value);
+        json += "      " + platform::JsonQuote(key) + ": " + platform::JsonQuote(*value);
         sep = ",\n";
     }
     json += "\n    }";
@@ -121,7 +100,7 @@ std::string ManifestJson(const ManifestDescription& description,
     std::size_t next = 0;
     const char* groupSep = "\n";
     for (const auto& group : description.groups) {
-        json += groupSep + std::string("  ") + Quoted(group.name) + ": {";
+        json += groupSep + std::string("  ") + platform::JsonQuote(group.name) + ": {";
         const char* entrySep = "\n";
         int index = 0;
         for (const auto& e : group.entries) {

@@ -2,7 +2,9 @@
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 #include <filesystem>
+#include <sstream>
 
+#include "platform/file_io.h"
 #include "seal/manifest.h"
 
 namespace seal {
@@ -63,9 +65,15 @@ ManifestGroup ReadGroup(const pt::ptree& node, const fs::path& base) {
 
 bool ReadDescription(const std::string& path, ManifestDescription& description,
                      std::string& error) {
+    std::string text;
+    if (!platform::ReadWholeFile(path, text)) {
+        error = "cannot read " + path;
+        return false;
+    }
     try {
         pt::ptree root;
-        pt::read_json(path, root);
+        std::istringstream in(text);
+        pt::read_json(in, root);
         fs::path base = fs::path(path).parent_path();
         ManifestDescription result;
         result.manifestPath = root.get<std::string>("ManifestPath", kDefaultManifestPath);

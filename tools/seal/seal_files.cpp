@@ -1,23 +1,15 @@
 #include "seal/seal_files.h"
 
-#include <filesystem>
-#include <system_error>
-
-#include "support/boost_file_utils.h"
+#include "platform/file_io.h"
 #include "support/sealed_file.h"
 
 namespace seal {
 namespace {
 // Reads a file whole; an empty file is content too, a missing or unreadable one is not.
 bool ReadWhole(const std::string& path, std::string& content, std::string& error) {
-    std::error_code ec;
-    bool emptyFile =
-        std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0;
-    if (CBoostFileUtils::GetInstance()->ReadBinaryFile(path, content) == 0 && !emptyFile) {
-        error = "cannot read " + path;
-        return false;
-    }
-    return true;
+    if (platform::ReadWholeFile(path, content)) return true;
+    error = "cannot read " + path;
+    return false;
 }
 }  // namespace
 
@@ -29,11 +21,9 @@ bool SealFile(const std::string& in, const std::string& out, const std::string& 
     }
     std::string payload;
     if (!ReadWhole(in, payload, error)) return false;
-    if (!CBoostFileUtils::GetInstance()->WriteBinaryFile(out, SealPayload(payload, keyText))) {
-        error = "cannot write " + out;
-        return false;
-    }
-    return true;
+    // What the tool publishes: whole after a power cut.
+    return platform::ReplaceWholeFile(out, SealPayload(payload, keyText), platform::FileSync::File,
+                                      &error);
 }
 
 bool OpenFile(const std::string& in, const std::string& keyText, std::string& payload,

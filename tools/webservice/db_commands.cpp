@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "platform/json_text.h"
 #include "request_reader.h"
-#include "json_text.h"
 
 namespace webservice {
 
@@ -29,8 +29,8 @@ ServiceError StepError(const Database::Lease& lease, int rc, const CommandLimits
         return {503, "Database busy", "The database is busy. Please try again."};
     if ((rc & 0xff) == SQLITE_CONSTRAINT)
         return {400, "Record not stored",
-                std::string("The record breaks a rule of the table: ") + sqlite3_errmsg(lease.db()) +
-                    "."};
+                std::string("The record breaks a rule of the table: ") +
+                    sqlite3_errmsg(lease.db()) + "."};
     return {500, "Database error",
             std::string("The database reported an error: ") + sqlite3_errmsg(lease.db()) + "."};
 }
@@ -42,9 +42,9 @@ ServiceError TooLarge(const CommandLimits& limits) {
 }
 
 void AppendMember(std::string& out, const char* name, const std::string& value) {
-    AppendJsonString(out, name);
+    platform::AppendJsonString(out, name);
     out.push_back(':');
-    AppendJsonString(out, value);
+    platform::AppendJsonString(out, value);
 }
 
 // {"AUTOCODE":[{column:value,...},...]}, every value text, NULL as "".
@@ -60,10 +60,10 @@ CommandAnswer Query(CommandAnswer answer, const Database::Lease& lease, sqlite3_
         for (int i = 0; i < columns; ++i) {
             if (i) out.push_back(',');
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-            AppendJsonString(out, sqlite3_column_name(stmt, i));
+            platform::AppendJsonString(out, sqlite3_column_name(stmt, i));
             out.push_back(':');
-            AppendJsonString(out, std::string_view(text ? text : "",
-                                                   text ? sqlite3_column_bytes(stmt, i) : 0));
+            platform::AppendJsonString(
+                out, std::string_view(text ? text : "", text ? sqlite3_column_bytes(stmt, i) : 0));
         }
         out.push_back('}');
         if (out.size() > limits.answerBytes) return Fail(answer, TooLarge(limits));
@@ -111,8 +111,7 @@ CommandAnswer Insert(CommandAnswer answer, Database& database, const Database::L
 }
 
 // {"AUTOCODE":[{"name":..,"max_length":..,"type":..,"default":..,"primary_key":..},..]}
-CommandAnswer TableInfo(CommandAnswer answer, const Database& database,
-                        const std::string& table) {
+CommandAnswer TableInfo(CommandAnswer answer, const Database& database, const std::string& table) {
     const std::vector<ColumnInfo>* columns = database.Columns(table);
     if (!columns)
         return Fail(answer, {404, "Unknown table",
@@ -141,9 +140,9 @@ CommandAnswer RunStatement(CommandAnswer answer, Database& database, const std::
     const bool write = answer.kind == "INSERT";
     auto lease = database.Acquire();
     ServiceError error;
-    StmtPtr stmt(lease->guard().Prepare(sql, write ? StatementKind::Write : StatementKind::Read,
-                                        error),
-                 &sqlite3_finalize);
+    StmtPtr stmt(
+        lease->guard().Prepare(sql, write ? StatementKind::Write : StatementKind::Read, error),
+        &sqlite3_finalize);
     if (!stmt) return Fail(answer, error);
     lease->guard().StartClock(limits.statementMs);
     if (answer.kind == "QUERY") return Query(answer, *lease, stmt.get(), limits);

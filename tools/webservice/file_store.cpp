@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "platform/file_io.h"
 
 namespace webservice {
 
@@ -71,7 +73,7 @@ bool ResolveDataFile(const std::string& root, const std::string& urlPath, std::s
         error = Outside();
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         error = Missing(urlPath);
         return false;
@@ -82,21 +84,17 @@ bool ResolveDataFile(const std::string& root, const std::string& urlPath, std::s
 
 bool ReadDataFile(const std::string& file, size_t limit, std::string& content,
                   ServiceError& error) {
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    if (!in) {
+    struct stat st {};
+    if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         error = {404, "File not found", "The file cannot be read."};
         return false;
     }
-    const auto size = static_cast<size_t>(in.tellg());
-    if (size > limit) {
+    if (static_cast<std::uint64_t>(st.st_size) > limit) {
         error = {400, "File too large",
                  "The file is larger than " + std::to_string(limit) + " bytes."};
         return false;
     }
-    content.resize(size);
-    in.seekg(0);
-    in.read(content.data(), static_cast<std::streamsize>(size));
-    if (!in) {
+    if (!platform::ReadWholeFile(file, content, limit)) {
         error = {500, "File not read", "The file could not be read completely."};
         return false;
     }

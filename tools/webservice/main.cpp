@@ -3,12 +3,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <string>
 
 #include "admin.h"
 #include "database.h"
+#include "platform/file_io.h"
 #include "publish.h"
 #include "web_service.h"
 
@@ -54,17 +54,20 @@ int Serve(const Args& args) {
     ServiceOptions options;
     options.database = Get(args, "db");
     options.dataFolder = Get(args, "data");
-    if (options.database.empty() || options.dataFolder.empty()) return Fail("serve needs --db and --data");
+    if (options.database.empty() || options.dataFolder.empty())
+        return Fail("serve needs --db and --data");
     options.host = Get(args, "host", options.host);
     options.port = std::atoi(Get(args, "port", "0").c_str());
     options.certFile = Get(args, "cert");
     options.keyFile = Get(args, "key");
-    if (options.certFile.empty() != options.keyFile.empty()) return Fail("--cert and --key go together");
+    if (options.certFile.empty() != options.keyFile.empty())
+        return Fail("--cert and --key go together");
     options.requestPath = Get(args, "path", options.requestPath);
     options.threads = std::atoi(Get(args, "threads", std::to_string(options.threads)).c_str());
     options.limits.statementMs =
         std::atoi(Get(args, "statement-ms", std::to_string(options.limits.statementMs)).c_str());
-    options.bodyLimit = std::strtoul(Get(args, "body-limit", std::to_string(options.bodyLimit)).c_str(), nullptr, 10);
+    options.bodyLimit = std::strtoul(
+        Get(args, "body-limit", std::to_string(options.bodyLimit)).c_str(), nullptr, 10);
     options.limits.answerBytes = std::strtoul(
         Get(args, "answer-limit", std::to_string(options.limits.answerBytes)).c_str(), nullptr, 10);
     options.quiet = args.count("quiet") != 0;
@@ -83,7 +86,13 @@ int Serve(const Args& args) {
                 options.requestPath.c_str());
     std::fflush(stdout);
     const std::string portFile = Get(args, "port-file");
-    if (!portFile.empty()) std::ofstream(portFile) << service.Port() << "\n";
+    // Whole or not there, for a script that waits for it; no sync: it lives as long as the run.
+    if (!portFile.empty() &&
+        !platform::ReplaceWholeFile(portFile, std::to_string(service.Port()) + "\n",
+                                    platform::FileSync::None, &error)) {
+        service.Stop();
+        return Fail(error);
+    }
     int signal = 0;
     sigwait(&stopSignals, &signal);
     service.Stop();

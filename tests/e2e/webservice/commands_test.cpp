@@ -45,10 +45,10 @@ TEST_P(CommandsTest, TableInfoDescribesTheUserTableColumnsWithTheirKey) {
             EXPECT_EQ(column.get<std::string>("type"), "datetime");
         }
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"CLSID", "user_id", "gui_attribute", "username",
-                                               "password", "email", "mobnumber",
-                                               "user_server_folder", "gpsloc", "User_reg_date",
-                                               "server_cfg_file"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"CLSID", "user_id", "gui_attribute", "username", "password",
+                                        "email", "mobnumber", "user_server_folder", "gpsloc",
+                                        "User_reg_date", "server_cfg_file"}));
 }
 
 TEST_P(CommandsTest, QueryAnswersOnePageInOrderWithNullAsEmptyText) {
@@ -69,12 +69,14 @@ TEST_P(CommandsTest, QueryAnswersOnePageInOrderWithNullAsEmptyText) {
 }
 
 TEST_P(CommandsTest, CountAnswersTheTotalOfTheStatement) {
-    EXPECT_EQ(Json(service.Command("COUNT", "SELECT COUNT(*) as total FROM Velkor_ESP32 where "
-                                            "user_id=7"))
+    EXPECT_EQ(Json(service.Command("COUNT",
+                                   "SELECT COUNT(*) as total FROM Velkor_ESP32 where "
+                                   "user_id=7"))
                   .get<std::string>("AUTOCODE.total"),
               "30");
-    EXPECT_EQ(Json(service.Command("COUNT", "SELECT COUNT(*) as total FROM Velkor_ESP32 where "
-                                            "wifi_enabled = 1 and user_id=7"))
+    EXPECT_EQ(Json(service.Command("COUNT",
+                                   "SELECT COUNT(*) as total FROM Velkor_ESP32 where "
+                                   "wifi_enabled = 1 and user_id=7"))
                   .get<std::string>("AUTOCODE.total"),
               "15");
 }
@@ -86,8 +88,8 @@ TEST_P(CommandsTest, InsertedUserIsFoundByTheToolsSearchText) {
         "'http://h//Pelmar//bob','2026-12-10 10:00:00','cfg.ini') ";
     EXPECT_EQ(Json(service.Command("INSERT", insert)).get<std::string>("AUTOCODE.rows_changed"),
               "1");
-    const pt::ptree found = Json(service.Command(
-        "QUERY", " SELECT * FROM redsparrow_users where  user_id    ='42'; "));
+    const pt::ptree found =
+        Json(service.Command("QUERY", " SELECT * FROM redsparrow_users where  user_id    ='42'; "));
     ASSERT_EQ(found.get_child("AUTOCODE").size(), 1u);
     const pt::ptree& row = found.get_child("AUTOCODE").front().second;
     EXPECT_EQ(row.get<std::string>("username"), "bob");
@@ -99,12 +101,13 @@ TEST_P(CommandsTest, InsertedUserIsFoundByTheToolsSearchText) {
 }
 
 TEST_P(CommandsTest, UpdateReportsTheRowsChanged) {
-    EXPECT_EQ(Json(service.Command("INSERT",
-                                   "UPDATE Velkor_ESP32 SET notes='checked' where user_id=7"))
-                  .get<std::string>("AUTOCODE.rows_changed"),
-              "30");
-    EXPECT_EQ(Json(service.Command("COUNT", "SELECT COUNT(*) as total FROM Velkor_ESP32 where "
-                                            "notes= 'checked'"))
+    EXPECT_EQ(
+        Json(service.Command("INSERT", "UPDATE Velkor_ESP32 SET notes='checked' where user_id=7"))
+            .get<std::string>("AUTOCODE.rows_changed"),
+        "30");
+    EXPECT_EQ(Json(service.Command("COUNT",
+                                   "SELECT COUNT(*) as total FROM Velkor_ESP32 where "
+                                   "notes= 'checked'"))
                   .get<std::string>("AUTOCODE.total"),
               "30");
 }

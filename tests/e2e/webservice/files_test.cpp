@@ -37,8 +37,8 @@ TEST_P(FilesTest, ServesFilesByTheToolsDoubleSlashPaths) {
 }
 
 TEST_P(FilesTest, MissingFileIsA404Page) {
-    for (const char* path : {"//Pelmar//demo//Velkor_ESP32_XX//nothere.bin",
-                             "//Pelmar//demo//Velkor_ESP32_XX", "/"}) {
+    for (const char* path :
+         {"//Pelmar//demo//Velkor_ESP32_XX//nothere.bin", "//Pelmar//demo//Velkor_ESP32_XX", "/"}) {
         const HttpAnswer answer = service.File(path);
         EXPECT_EQ(answer.status, 404) << path;
         EXPECT_NE(ContainerText(answer.body), "") << path;

@@ -59,16 +59,15 @@ const Hostile kHostile[] = {
     {"unknown kind", "DROP", "Velkor_ESP32"},
     {"broken XML", "", "<objAutCodeUser><DbExcute><m_strCmd>SQL_FIND</m_strCmd>"},
     {"missing member", "",
-     std::string(kRecord).replace(kRecord.find("<m_strFindSqlQuery>"),
-                                  kRecord.find("</m_strFindSqlQuery>") + 20 -
-                                      kRecord.find("<m_strFindSqlQuery>"),
-                                  "")},
+     std::string(kRecord).replace(
+         kRecord.find("<m_strFindSqlQuery>"),
+         kRecord.find("</m_strFindSqlQuery>") + 20 - kRecord.find("<m_strFindSqlQuery>"), "")},
     {"not XML at all", "", "DROP TABLE Velkor_ESP32"},
     {"longer element for a missing member", "",
      std::string(kRecord).replace(kRecord.find("<m_strCmd>SQL_FIND</m_strCmd>"), 29,
                                   "<m_strFindCondition_x>SQL_FIND</m_strFindCondition_x>")},
-    {"oversized body", "QUERY", "select * from Velkor_ESP32 where notes='" +
-                                    std::string(100 * 1024, 'x') + "'"},
+    {"oversized body", "QUERY",
+     "select * from Velkor_ESP32 where notes='" + std::string(100 * 1024, 'x') + "'"},
 };
 
 TEST(HostileRequestsTest, EachIsRefusedWithTheErrorPageAndChangesNothing) {

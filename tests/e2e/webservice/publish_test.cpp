@@ -23,9 +23,12 @@ namespace pt = boost::property_tree;
 std::string Entry(const char* uuid, const char* version, const char* file) {
     return std::string("{\"APP_UUID\":\"") + uuid +
            "\",\"Localfolder\":\"Firmware\",\"Remotefolder\":\"Velkor_ESP32_XX//Firmware\","
-           "\"FwVersionInfo\":\"" + version + "\",\"ReleaseNote\":\"demo\",\"FileType\":\"bin\","
-           "\"RemotefileName\":\"" + file + "\",\"AppType\":\"Embedded\",\"CLSID\":\"{" + uuid +
-           "}\",\"File\":\"" + file + ".plain\"}";
+           "\"FwVersionInfo\":\"" +
+           version +
+           "\",\"ReleaseNote\":\"demo\",\"FileType\":\"bin\","
+           "\"RemotefileName\":\"" +
+           file + "\",\"AppType\":\"Embedded\",\"CLSID\":\"{" + uuid + "}\",\"File\":\"" + file +
+           ".plain\"}";
 }
 
 class PublishTest : public ::testing::Test {
@@ -33,12 +36,12 @@ protected:
     void SetUp() override {
         testutil::WriteFile(service.dir / "app_100.dfu.plain", std::string(5000, 'a'));
         testutil::WriteFile(service.dir / "app_110.dfu.plain", std::string(7000, 'b'));
-        testutil::WriteFile(description,
-                            "{\"Groups\":[{\"Name\":\"Velkor\",\"Entries\":[" +
-                                Entry("0b7e3c52-3f0e-4d8a-9a43-6f1f2b7c9d10", "1.0.0-2024",
-                                      "app_100.dfu") + "," +
-                                Entry("7a1d2e40-5b6c-4f70-8d91-a2b3c4d5e6f7", "1.1.0-2025",
-                                      "app_110.dfu") + "]}]}");
+        testutil::WriteFile(
+            description,
+            "{\"Groups\":[{\"Name\":\"Velkor\",\"Entries\":[" +
+                Entry("0b7e3c52-3f0e-4d8a-9a43-6f1f2b7c9d10", "1.0.0-2024", "app_100.dfu") + "," +
+                Entry("7a1d2e40-5b6c-4f70-8d91-a2b3c4d5e6f7", "1.1.0-2025", "app_110.dfu") +
+                "]}]}");
     }
     // What the tool downloads, opened under `keyText`.
     std::string FetchOpened(const std::string& path, const std::string& keyText,
@@ -64,9 +67,8 @@ TEST_F(PublishTest, TheToolFindsTheManifestAndEverySealedImage) {
     ASSERT_TRUE(
         webservice::PublishApplicationFiles(service.dataFolder, "Pelmar//demo", description, error))
         << error;
-    const std::string manifest =
-        FetchOpened(folder + "//Velkor_ESP32_XX//AppConfig.dfu",
-                    Crc64KeyText(seal::kApplicationToken));
+    const std::string manifest = FetchOpened(folder + "//Velkor_ESP32_XX//AppConfig.dfu",
+                                             Crc64KeyText(seal::kApplicationToken));
     pt::ptree tree;
     std::istringstream in(manifest);
     pt::read_json(in, tree);

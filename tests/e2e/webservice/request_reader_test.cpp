@@ -10,10 +10,10 @@
 namespace {
 
 std::vector<std::string> Fields(const AutCodeUser& r) {
-    return {r.m_strCmd,       r.m_strFindType,   r.m_strFindSqlQuery, r.m_strFindCondition,
-            r.m_strFindCol,   r.m_strFindValue,  r.m_strRowStart,     r.m_strRowEnd,
-            r.AutoCode_UUID,  r.User_FirstName,  r.User_lastname,     r.User_email,
-            r.User_mobile,    r.Code_ftpServer,  r.User_image};
+    return {r.m_strCmd,      r.m_strFindType,  r.m_strFindSqlQuery, r.m_strFindCondition,
+            r.m_strFindCol,  r.m_strFindValue, r.m_strRowStart,     r.m_strRowEnd,
+            r.AutoCode_UUID, r.User_FirstName, r.User_lastname,     r.User_email,
+            r.User_mobile,   r.Code_ftpServer, r.User_image};
 }
 
 std::string Written(const std::string& query, const std::string& image = "NONE") {
@@ -38,9 +38,9 @@ void ExpectSameAsArchive(const std::string& body) {
 TEST(RequestReaderTest, ScansWhatTheArchiveWritesAndReadsTheSame) {
     for (const std::string& query :
          {std::string(" SELECT * FROM redsparrow_users where  user_id    ='42'; "),
-          std::string("a<b & 'c' \"d\" > e"), std::string(""), std::string("  \t lead and trail \t "),
-          std::string("line\nbreak\r\nand tab\t"), std::string("caf\xc3\xa9 \xe2\x82\xac"),
-          std::string("&amp; written literally")}) {
+          std::string("a<b & 'c' \"d\" > e"), std::string(""),
+          std::string("  \t lead and trail \t "), std::string("line\nbreak\r\nand tab\t"),
+          std::string("caf\xc3\xa9 \xe2\x82\xac"), std::string("&amp; written literally")}) {
         ExpectSameAsArchive(Written(query, ""));
     }
 }
@@ -57,7 +57,7 @@ TEST(RequestReaderTest, OtherLayoutsAreReadByNameAndBrokenOnesRefused) {
     } cases[] = {
         {with("select 1", 8, "&#60;b&#x3e;"), true, "<b>"},  // character references
         {with("<m_strCmd>", 0, "<m_strRowEnd>1</m_strRowEnd>"), true, "select 1"},  // extra
-        {with("\n", 1, "  \r\n  "), true, "select 1"},  // other blanks between elements
+        {with("\n", 1, "  \r\n  "), true, "select 1"},      // other blanks between elements
         {good.substr(0, good.size() / 2), false, ""},       // cut short
         {with("<m_strFindCol>", 30, ""), false, ""},        // member missing
         {with("select 1", 8, "&bogus;"), true, "&bogus;"},  // unknown entity kept as text

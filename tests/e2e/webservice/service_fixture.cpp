@@ -11,9 +11,10 @@ namespace {
 
 // A throw-away self-signed certificate for 127.0.0.1.
 void MakeCertificate(const std::string& dir) {
-    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "
-                                "/CN=127.0.0.1 -keyout '" + dir + "/key.pem' -out '" + dir +
-                                "/cert.pem' >/dev/null 2>&1";
+    const std::string command =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "
+        "/CN=127.0.0.1 -keyout '" +
+        dir + "/key.pem' -out '" + dir + "/cert.pem' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << "openssl could not make a certificate";
 }
 
@@ -38,8 +39,7 @@ std::string ContainerText(const std::string& html) {
     const size_t h = html.find(open);
     const size_t hEnd = html.find("</h1><p>", h);
     const size_t pEnd = html.find("</p></div>", hEnd);
-    if (h == std::string::npos || hEnd == std::string::npos || pEnd == std::string::npos)
-        return "";
+    if (h == std::string::npos || hEnd == std::string::npos || pEnd == std::string::npos) return "";
     const size_t hStart = h + open.size(), pStart = hEnd + 8;
     return html.substr(hStart, hEnd - hStart) + "|" + html.substr(pStart, pEnd - pStart);
 }
@@ -86,7 +86,9 @@ ServiceFixture::ServiceFixture(bool secure, int deviceRows, int statementMs) {
     EXPECT_TRUE(service->Start(error)) << error;
 }
 
-ServiceFixture::~ServiceFixture() { service->Stop(); }
+ServiceFixture::~ServiceFixture() {
+    service->Stop();
+}
 
 HttpAnswer ServiceFixture::Command(const std::string& kind, const std::string& text) const {
     return testutil::HttpClient().Post(RequestUrl(), db::RequestBody(kind, text));

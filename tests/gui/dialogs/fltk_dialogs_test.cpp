@@ -4,6 +4,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
 
 #include <cstring>
 #include <string>
@@ -15,6 +16,9 @@ namespace {
 struct Press {
     const char* button;    // label of the button to press
     std::string seenText;  // the message the dialog showed
+    int seenWidth = 0;     // its width as the dialog draws it (symbols on)
+    Fl_Font font = FL_HELVETICA;
+    Fl_Fontsize size = FL_NORMAL_SIZE;
 };
 
 // Finds a widget of the open dialog by label; nullptr when none has it.
@@ -39,8 +43,15 @@ void PressButton(void* data) {
     for (int i = 0; i < dialog->children(); ++i) {
         Fl_Widget* c = dialog->child(i);
         if (!dynamic_cast<Fl_Button*>(c) && c->label() &&
-            std::strlen(c->label()) > press->seenText.size())
+            std::strlen(c->label()) > press->seenText.size()) {
             press->seenText = c->label();
+            int h = 0;
+            press->seenWidth = 0;
+            press->font = c->labelfont();
+            press->size = c->labelsize();
+            fl_font(press->font, press->size);
+            fl_measure(c->label(), press->seenWidth, h, 1);
+        }
     }
     button->do_callback();
 }
@@ -63,4 +74,23 @@ TEST(FltkDialogs, AlertShowsTheTextAsItIs) {
     Fl::add_timeout(0.1, PressButton, &press);
     dialogs::Alert("Port %s is busy %d%%");
     EXPECT_EQ(press.seenText, "Port %s is busy %d%%");
+}
+
+// '@' starts a symbol in a drawn label: an address or a stored text holding one must be
+// drawn as written, as wide as the same text drawn with symbols off.
+TEST(FltkDialogs, AtSignsAreDrawnAsWritten) {
+    dialogs::Install(nullptr);
+    const std::string text = "Mail tech@velkor.example or @support";
+    for (const char* button : {"Close", "Yes"}) {
+        Press press{button, {}};
+        Fl::add_timeout(0.1, PressButton, &press);
+        if (std::string(button) == "Close")
+            dialogs::Alert(text);
+        else
+            dialogs::Ask(text);
+        int plainWidth = 0, h = 0;
+        fl_font(press.font, press.size);
+        fl_measure(text.c_str(), plainWidth, h, 0);
+        EXPECT_EQ(press.seenWidth, plainWidth) << button << ": " << press.seenText;
+    }
 }

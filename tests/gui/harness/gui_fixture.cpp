@@ -53,9 +53,19 @@ void GuiFixture::WriteConfig(const std::string& clsid) {
 
 CVelkor_ESP32_GUI& GuiFixture::MakeWindow(const std::string& account) {
     const browserpeer::Account& a = browserpeer::AccountNamed(account);
+    return BuildWindow(a.userId, a.serverFolder, a.serverCfgFile);
+}
+
+CVelkor_ESP32_GUI& GuiFixture::MakeWindowWithFolder(const std::string& serverFolder,
+                                                    const std::string& serverCfgFile) {
+    return BuildWindow(browserpeer::AccountNamed("ann").userId, serverFolder, serverCfgFile);
+}
+
+CVelkor_ESP32_GUI& GuiFixture::BuildWindow(std::uint64_t userId, const std::string& serverFolder,
+                                           const std::string& serverCfgFile) {
     const std::string title = app::MainWindowTitle();
-    m_window = std::make_unique<CVelkor_ESP32_GUI>(870, 610, title.c_str(), true, "user_id",
-                                                   a.userId, a.serverFolder, a.serverCfgFile, "");
+    m_window = std::make_unique<CVelkor_ESP32_GUI>(870, 610, title.c_str(), true, "user_id", userId,
+                                                   serverFolder, serverCfgFile, "");
     Pump();
     return *m_window;
 }

@@ -39,6 +39,9 @@ protected:
     // Builds the main window with the login values of `account` (as the start-up does after
     // that account's login; it shows itself) and lets it draw.
     CVelkor_ESP32_GUI& MakeWindow(const std::string& account = "ann");
+    // The same with the server folder and configuration file given instead of the account's.
+    CVelkor_ESP32_GUI& MakeWindowWithFolder(const std::string& serverFolder,
+                                            const std::string& serverCfgFile = "");
     CVelkor_ESP32_GUI* Window() { return m_window.get(); }
 
     // Runs the FLTK event loop for about `seconds`.
@@ -49,6 +52,9 @@ protected:
     ScriptedDialogs m_dialogs;
 
 private:
+    CVelkor_ESP32_GUI& BuildWindow(std::uint64_t userId, const std::string& serverFolder,
+                                   const std::string& serverCfgFile);
+
     TempDir m_tmp;
     std::string m_programDir;
     std::unique_ptr<CVelkor_ESP32_GUI> m_window;

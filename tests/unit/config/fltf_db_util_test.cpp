@@ -29,16 +29,16 @@ TEST(DecodeHexText, ByteListsAndPlainTexts) {
     struct Case {
         const char *in, *out;
     } cases[] = {
-        {"plain text", "plain text"},   // no backslash: unchanged
-        {"10", "10"},                   // two characters, no byte list
+        {"plain text", "plain text"},  // no backslash: unchanged
+        {"10", "10"},                  // two characters, no byte list
         {"41\\42", "AB"},
         {"48\\65\\6C\\6C\\6F", "Hello"},
-        {"\\41", ""},                   // empty first token ends the text
-        {"Hello\\World", ""},           // a token without a leading hex digit gives 0
-        {"41\\\\\\42", "AB"},           // a run of backslashes is one cut
+        {"\\41", ""},          // empty first token ends the text
+        {"Hello\\World", ""},  // a token without a leading hex digit gives 0
+        {"41\\\\\\42", "AB"},  // a run of backslashes is one cut
         {"41\\zz\\42", "A"},
-        {"141\\C3\\A4", "A\xC3\xA4"},    // low byte of a bigger number; UTF-8 bytes
-        {"41\\", "A"},                  // trailing backslash: empty last token ends it
+        {"141\\C3\\A4", "A\xC3\xA4"},  // low byte of a bigger number; UTF-8 bytes
+        {"41\\", "A"},                 // trailing backslash: empty last token ends it
     };
     for (const auto& c : cases) EXPECT_EQ(u.DecodeHexText(c.in), c.out) << c.in;
 }
@@ -83,9 +83,9 @@ TEST_F(ProgramFolder, FirstLanguageChoiceWritesEngAndMakesFolders) {
     EXPECT_EQ(util.ReadIniString(dir / "AppConfig.ini", "LANG_TEXT", "Velkor_ESP32"), "eng");
     EXPECT_TRUE(DirectoryExists(dir / "Velkor_ESP32/eng"));
     // The text-with-default rule now writes into the new folder.
-    EXPECT_EQ(util.TextWithDefault(file, gui_text::kSection, gui_text::kDone.key,
-                                   gui_text::kDone.def),
-              "Done");
+    EXPECT_EQ(
+        util.TextWithDefault(file, gui_text::kSection, gui_text::kDone.key, gui_text::kDone.def),
+        "Done");
     EXPECT_EQ(util.ReadIniString(file, "GUI_TEXT", "Done"), "Done");
 }
 

@@ -1,30 +1,9 @@
 #include "sqlite_peer.h"
 
 #include "db/request_record.h"
+#include "platform/json_text.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-// JSON string text: quotes, backslashes and control bytes escaped, other bytes as they are.
-std::string JsonText(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
-
-}  // namespace
 
 SqlitePeer::SqlitePeer() {
     EXPECT_EQ(sqlite3_open(":memory:", &m_db), SQLITE_OK);
@@ -86,8 +65,9 @@ bool SqlitePeer::Answer(const std::string& body, std::string* answer) {
         std::string row;
         for (int i = 0; i < sqlite3_column_count(st); ++i) {
             auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-            row += (i ? "," : "") + JsonText(sqlite3_column_name(st, i)) + ":" +
-                   JsonText(text ? std::string(text, sqlite3_column_bytes(st, i)) : "null");
+            row +=
+                (i ? "," : "") + platform::JsonQuote(sqlite3_column_name(st, i)) + ":" +
+                platform::JsonQuote(text ? std::string(text, sqlite3_column_bytes(st, i)) : "null");
         }
         rows += (rows.empty() ? "{" : ",{") + row + "}";
     }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/json_text.h"
+
 void SimTest::SetUp() {
     const char* home = std::getenv("HOME");
     m_home = home ? home : "";
@@ -58,7 +60,8 @@ std::vector<json::jobject> SimTest::Ioctls() const {
 }
 
 std::string Text(const json::jobject& o, const std::string& key) {
-    std::string v = o.get(key);
-    if (v.size() >= 2 && v.front() == '"') return v.substr(1, v.size() - 2);
+    const std::string v = o.get(key);
+    std::string text;
+    if (!v.empty() && v.front() == '"' && platform::JsonScanner(v).String(&text)) return text;
     return v;
 }

@@ -38,5 +38,5 @@ private:
     std::string m_home;
 };
 
-// Text of a journal string member without its quotes.
+// Text of a journal string member, unescaped; other members as they stand.
 std::string Text(const json::jobject& o, const std::string& key);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "device/function_library.h"
+#include "platform/registry.h"
 #include "sim_fixture.h"
 #include "support/cipher.h"
 
@@ -170,6 +171,29 @@ TEST_F(SimDeviceTest, ControlProgramRegistersAndSetsFaults) {
     EXPECT_NE(Cli("register"), 0);
     EXPECT_NE(testutil::ReadFile(RegistryDir() + "/QVX_USB_J2534.json").find("/opt/real.so"),
               std::string::npos);
+}
+
+// UTF-8 passes through the registration the control program writes and through the journal
+// byte for byte, and both read back exactly.
+TEST_F(SimDeviceTest, Utf8NamesReadBackExactly) {
+    const std::string name = "Prüfstand-Ω_J2534", lib = "/opt/Werkstätten/libpassthru-sim.so";
+    ASSERT_EQ(Cli("register --name '" + name + "' --lib '" + lib + "'"), 0) << CliOutput();
+    auto key = platform::RegistryKey::Open("Software\\PassThruSupport.04.04\\" + name);
+    ASSERT_TRUE(key);
+    std::string value;
+    EXPECT_TRUE(key->QueryString("Name", value));
+    EXPECT_EQ(value, name);
+    EXPECT_TRUE(key->QueryString("FunctionLibrary", value));
+    EXPECT_EQ(value, lib);
+    EXPECT_NE(testutil::ReadFile(RegistryDir() + "/" + name + ".json").find(name),
+              std::string::npos);  // stored as the bytes it is
+
+    ASSERT_TRUE(dll->LoadDll(SIM_LIBRARY));
+    J2534_ULONG id = 0;
+    EXPECT_NE(dll->Open(name.c_str(), &id), STATUS_NOERROR);  // no variant of that name
+    auto journal = Journal();
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ(Text(journal.back(), "name"), name);
 }
 
 TEST_F(SimDeviceTest, UnusedEntryPointsAreResolvedAndRefuse) {

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "client_fixture.h"
+#include "file_faults.h"
 #include "loopback_server.h"
 #include "net/curl_util.h"
+#include "net/local_file.h"
 #include "support/crc_util.h"
 
 namespace {
@@ -85,6 +87,36 @@ TEST_F(DownloadTest, FailuresLeaveTheOldFileWhole) {
         EXPECT_EQ(ReadFile(Path("keep.bin")), "old copy");
         EXPECT_EQ(Files(), std::vector<std::string>{"keep.bin"});
     }
+}
+
+// Downloads are written by the same writer as every other file, with its guarantees: a link is
+// written through, modes are kept or follow the umask, long names fit.
+TEST_F(DownloadTest, DownloadedFilesSurviveTheFileFaults) {
+    const testutil::FileWriterCase writers[] = {
+        {"HttpFileDownLoad", "", "old copy", true,
+         [this](const std::string& path, const std::string& value) {
+             m_server.SetFile("//f", value);  // base and name are joined with "//"
+             CCurl_Util client;
+             std::string error;
+             return client.HttpFileDownLoad(50, false, m_server.Url(), "f", path, &error);
+         },
+         [](const std::string& path) { return ReadFile(path); }},
+        {"download service", "", "old copy", true,
+         [this](const std::string& path, const std::string& value) {
+             m_server.SetFile("/f", value);
+             CCurl_Util client;
+             client.SetDataUrl(m_server.Url());
+             client.AddDownloadItem("/f", DownloadItem{0, "", "", "", path});
+             RunService(client);
+             return ReadFile(path) == value;  // the service reports a failure only in its log
+         },
+         [](const std::string& path) { return ReadFile(path); }},
+    };
+    for (const auto& w : writers) testutil::ExpectSoundWriter(w);
+    // The check for bytes already on disk neither waits on a FIFO nor reads a device.
+    testutil::ExpectSoundReader({"HoldsContent", false, [](const std::string& path) {
+                                     return net::HoldsContent(path, testutil::kReadableContent);
+                                 }});
 }
 
 TEST_F(DownloadTest, HttpGetFillsOutOrError) {

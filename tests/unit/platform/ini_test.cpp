@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <filesystem>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "temp_dir.h"
 
@@ -52,9 +54,9 @@ TEST(Ini, WriteCreatesReplacesAndKeepsOtherLines) {
     EXPECT_EQ(ReadFile(f), "[LANG_TEXT]\nVelkor_ESP32=eng\n");
 
     WriteFile(f, "; keep me\r\n[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n");
-    ASSERT_TRUE(WriteProfileString(f, "a", "X", "10"));   // replaced in place
-    ASSERT_TRUE(WriteProfileString(f, "A", "z", "3"));    // appended to its section
-    ASSERT_TRUE(WriteProfileString(f, "C", "w", "4"));    // new section at the end
+    ASSERT_TRUE(WriteProfileString(f, "a", "X", "10"));  // replaced in place
+    ASSERT_TRUE(WriteProfileString(f, "A", "z", "3"));   // appended to its section
+    ASSERT_TRUE(WriteProfileString(f, "C", "w", "4"));   // new section at the end
     EXPECT_EQ(ReadFile(f),
               "; keep me\r\n[A]\r\nX=10\r\nz=3\r\n\r\n[B]\r\ny=2\r\n\r\n[C]\r\nw=4\r\n");
 }
@@ -89,4 +91,80 @@ TEST(Ini, WritesReplaceTheFileWhole) {
         ++entries;
     }
     EXPECT_EQ(entries, 1);
+}
+
+// No section, key or value written can change the file's structure: line breaks become blanks,
+// a ']' ending a section name early and a '=' ending a key early become '_', as does a '[' or
+// ';' that would start a key. Every other entry reads as before, and what was written is found
+// again under the name it was written with.
+TEST(Ini, WrittenTextsCannotAddSectionsOrKeys) {
+    struct Write {
+        std::string section, key, value;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Write> writes;
+        std::string readBack;  // the last write's value as read back under its own names
+        int sections, lines;   // of the file afterwards
+    } cases[] = {
+        {"LF in a value (a caption from the server)",
+         {{"DB_TEXT", "x", "x\n[LANG_TEXT]\nVelkor_ESP32=../../evil"}},
+         "x [LANG_TEXT] Velkor_ESP32=../../evil",
+         3,
+         8},
+        {"CR LF and a lone CR in a value",
+         {{"DB_TEXT", "x", "a\r\n[LANG_TEXT]\rVelkor_ESP32=../../evil"}},
+         "a [LANG_TEXT] Velkor_ESP32=../../evil",
+         3,
+         8},
+        {"LF in a key (a column name from the server)",
+         {{"DB_TEXT", "col\n[LANG_TEXT]\nVelkor_ESP32", "../../evil"}},
+         "../../evil",
+         3,
+         8},
+        {"'=' in a key", {{"LANG_TEXT", "Velkor_ESP32=../../evil", "caption"}}, "caption", 3, 8},
+        {"']' in a section name",
+         {{"LANG_TEXT] x", "Velkor_ESP32", "../../evil"}},
+         "../../evil",
+         4,
+         10},
+        {"LF in a section name",
+         {{"S\n[LANG_TEXT]", "Velkor_ESP32", "../../evil"}},
+         "../../evil",
+         4,
+         10},
+        {"a key that reads as a section, then one more key",
+         {{"DB_TEXT", "[LANG_TEXT]", "1"}, {"DB_TEXT", "Velkor_ESP32", "../../evil"}},
+         "../../evil",
+         3,
+         9},
+        {"a key that reads as a comment, written twice",
+         {{"DB_TEXT", ";c", "1"}, {"DB_TEXT", ";c", "2"}},
+         "2",
+         3,
+         8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string f = dir / "Velkor_ESP32.ini";
+        // The section written to comes first, so a section made by the write would be the first
+        // [LANG_TEXT] the reader meets.
+        WriteFile(f, "[DB_TEXT]\nA=a\n\n[LANG_TEXT]\nOther=1\n\n[S]\n");
+        for (const Write& w : c.writes)
+            ASSERT_TRUE(WriteProfileString(f, w.section, w.key, w.value));
+        const std::string text = ReadFile(f);
+        EXPECT_EQ(ReadProfileString(f, "LANG_TEXT", "Velkor_ESP32", "DEF", 2024), "DEF") << text;
+        EXPECT_EQ(ReadProfileString(f, "LANG_TEXT", "Other", "DEF", 2024), "1") << text;
+        EXPECT_EQ(ReadProfileString(f, "DB_TEXT", "A", "DEF", 2024), "a") << text;
+        const Write& last = c.writes.back();
+        EXPECT_EQ(ReadProfileString(f, last.section, last.key, "DEF", 2024), c.readBack) << text;
+        int sections = 0, lines = 0;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line); ++lines)
+            if (!line.empty() && line[0] == '[') ++sections;
+        EXPECT_EQ(sections, c.sections) << text;
+        EXPECT_EQ(lines, c.lines) << text;
+        EXPECT_EQ(text.find('\r'), std::string::npos) << text;
+    }
 }

@@ -106,6 +106,27 @@ TEST_F(RegistryTest, WritingAValueKeepsEveryOtherByte) {
     EXPECT_FALSE(again->SetDword("SSDP", 1));  // opened for reading
 }
 
+// UTF-8 values are stored as the bytes they are and read back exactly; \u escapes another tool
+// wrote (a surrogate pair among them) read as the UTF-8 of their characters.
+TEST_F(RegistryTest, Utf8ValuesReadBackExactly) {
+    Register("QVX_USB_J2534",
+             "{\"NAME\":\"QVX_USB_J2534\",\"VENDOR\":\"Gr\\u00fcn \\u03a9 \\ud83d\\ude97\"}");
+    auto key = RegistryKey::Open(kUsbKey, RegistryKey::Access::Write);
+    ASSERT_TRUE(key);
+    std::string vendor;
+    EXPECT_TRUE(key->QueryString("Vendor", vendor));
+    EXPECT_EQ(vendor, "Grün Ω \xF0\x9F\x9A\x97");
+    const std::string mqtt = "Werkstatt-Süd;Ω;\xE2\x82\xAC";
+    ASSERT_TRUE(key->SetString("MQTT", mqtt));
+    EXPECT_NE(ReadFile(RegistryDir() + "/QVX_USB_J2534.json").find("\"MQTT\": \"" + mqtt + "\""),
+              std::string::npos);
+    auto again = RegistryKey::Open(kUsbKey);
+    ASSERT_TRUE(again);
+    std::string back;
+    EXPECT_TRUE(again->QueryString("MQTT", back));
+    EXPECT_EQ(back, mqtt);
+}
+
 TEST_F(RegistryTest, NoKeyIsCreated) {
     EXPECT_FALSE(RegistryKey::Open(kUsbKey, RegistryKey::Access::Write));
     EXPECT_FALSE(RegistryKey::Open("Software\\PassThruSupport.04.04", RegistryKey::Access::Write));

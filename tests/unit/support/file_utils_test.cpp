@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "file_faults.h"
 #include "support/base64.h"
 #include "support/crc_util.h"
 #include "support/sealed_file.h"
@@ -116,6 +117,42 @@ TEST(FileUtils, InterruptedWriteKeepsTheOldFileWhole) {
     EXPECT_FALSE(written);
     EXPECT_EQ(testutil::ReadFile(dir / "f"), old);
     EXPECT_EQ(FilesIn(dir.path()), 1u);
+}
+
+TEST(FileUtils, WholeFileWriterAndReadersSurviveTheFileFaults) {
+    testutil::ExpectSoundWriter({"WriteBinaryFile", "", "old content", true,
+                                 [](const std::string& path, const std::string& value) {
+                                     return F().WriteBinaryFile(path, value);
+                                 },
+                                 [](const std::string& path) { return testutil::ReadFile(path); }});
+    const testutil::FileReaderCase readers[] = {
+        {"ReadBinaryFile", true,
+         [](const std::string& path) {
+             std::string content;
+             return F().ReadBinaryFile(path, content) > 0;
+         }},
+        {"GetFileCrc", false,
+         [](const std::string& path) {
+             std::uint32_t crc = 0;
+             return F().GetFileCrc(path, crc);
+         }},
+    };
+    for (const auto& r : readers) testutil::ExpectSoundReader(r);
+}
+
+TEST(FileUtils, FileCrcTellsAnUnreadableFileFromAnEmptyOne) {
+    testutil::TempDir dir;
+    testutil::WriteFile(dir / "empty", "");
+    testutil::WriteFile(dir / "abc", "abc");
+    std::uint32_t crc = 7;
+    EXPECT_FALSE(F().GetFileCrc(dir / "missing", crc));
+    EXPECT_FALSE(F().GetFileCrc(dir.path(), crc));
+    EXPECT_EQ(crc, 7u);
+    ASSERT_TRUE(F().GetFileCrc(dir / "empty", crc));
+    EXPECT_EQ(crc, 0xFFFFFFFFu);  // the Crc32 of no bytes
+    ASSERT_TRUE(F().GetFileCrc(dir / "abc", crc));
+    EXPECT_EQ(crc, 0xCADBBE3Du);
+    EXPECT_EQ(F().GetFileCrc(dir / "abc"), 0xCADBBE3Du);
 }
 
 TEST(FileUtils, FileCrcEqualsTheCrcOfTheWholeContent) {
