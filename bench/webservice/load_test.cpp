@@ -1,12 +1,21 @@
-// Loopback load test: 32 clients x 200 requests, mixed QUERY/COUNT/INSERT, against the
-// service and, as the peer, the same mix run directly on SQLite by 32 threads. Checks that
-// nothing failed and no insert was lost; prints requests per second and the latency summary.
+// Loopback load test: 64 clients, mixed QUERY/COUNT/INSERT, against the service and, as the
+// peer, the same mix run directly on SQLite by 64 threads. The clients work in rounds: at the
+// start of each, all of them open a new connection at the same instant (the listener must
+// queue them, not reset them), then send their requests of the round on it. Checks that no
+// connection was reset or dropped by a full listen queue (the system's count of listen queue
+// overflows stays put; a dropped handshake costs its client a second), nothing failed and no
+// insert was lost; prints requests per second and the latency summary.
 #include <atomic>
+#include <barrier>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,8 +30,10 @@
 
 namespace {
 
-constexpr int kClients = 32;
-constexpr int kRequests = 200;
+constexpr int kClients = 64;
+constexpr int kRounds = 10;
+constexpr int kRequestsPerRound = 20;
+constexpr int kRequests = kRounds * kRequestsPerRound;
 constexpr int kSeedRows = 1000;
 
 using Clock = std::chrono::steady_clock;
@@ -52,26 +63,40 @@ constexpr int InsertsPerClient() {
     return kRequests / 3;
 }
 
+// How one request went.
+enum class Result { Ok, Reset, Failed };
+
 struct Outcome {
     double seconds = 0;
-    std::atomic<int> errors{0};
+    std::atomic<int> errors{0};  // resets included
+    std::atomic<int> resets{0};
 };
 
-// Runs every client on its own thread; `send` returns true when the request succeeded. The
-// latency of every request goes to `series`.
+// A client of one round (one connection); it tells how each request went.
+using Client = std::function<Result(const Request&)>;
+
+// Runs every client on its own thread, round after round; each round starts with a new client
+// from `makeClient`, all threads released at once. The latency of every request goes to
+// `series`.
 void RunClients(Outcome& outcome, bench::Series& series,
-                const std::function<std::function<bool(const Request&)>()>& makeClient) {
+                const std::function<Client()>& makeClient) {
     std::vector<std::vector<Clock::duration>> latencies(kClients);
     std::vector<std::thread> threads;
+    std::barrier roundStart(kClients);
     const auto start = Clock::now();
     for (int c = 0; c < kClients; ++c)
         threads.emplace_back([&, c] {
-            auto send = makeClient();
-            for (int i = 0; i < kRequests; ++i) {
-                const Request request = MakeRequest(c, i);
-                const auto t0 = Clock::now();
-                if (!send(request)) ++outcome.errors;
-                latencies[c].push_back(Clock::now() - t0);
+            for (int round = 0; round < kRounds; ++round) {
+                Client send = makeClient();
+                roundStart.arrive_and_wait();
+                for (int i = round * kRequestsPerRound; i < (round + 1) * kRequestsPerRound; ++i) {
+                    const Request request = MakeRequest(c, i);
+                    const auto t0 = Clock::now();
+                    const Result result = send(request);
+                    latencies[c].push_back(Clock::now() - t0);
+                    if (result != Result::Ok) ++outcome.errors;
+                    if (result == Result::Reset) ++outcome.resets;
+                }
             }
         });
     for (auto& t : threads) t.join();
@@ -81,8 +106,9 @@ void RunClients(Outcome& outcome, bench::Series& series,
 }
 
 void Print(const char* who, const Outcome& o) {
-    std::printf("%-14s %6d requests in %6.2f s: %8.0f req/s, errors %d\n", who,
-                kClients * kRequests, o.seconds, kClients * kRequests / o.seconds, o.errors.load());
+    std::printf("%-14s %6d requests in %6.2f s: %8.0f req/s, errors %d (resets %d)\n", who,
+                kClients * kRequests, o.seconds, kClients * kRequests / o.seconds, o.errors.load(),
+                o.resets.load());
 }
 
 bool SeedInto(const std::string& path) {
@@ -102,9 +128,9 @@ long long RowsIn(const std::string& path) {
     return rows;
 }
 
-// The same mix run directly: one connection per thread, writers taking turns on one lock as
-// the service's do.
-std::function<bool(const Request&)> DirectClient(const std::string& path) {
+// The same mix run directly: one connection per thread and round, writers taking turns on one
+// lock as the service's do.
+Client DirectClient(const std::string& path) {
     static std::mutex writeLock;
     auto db = std::shared_ptr<sqlite3>(nullptr, sqlite3_close);
     sqlite3* raw = nullptr;
@@ -113,10 +139,25 @@ std::function<bool(const Request&)> DirectClient(const std::string& path) {
     sqlite3_exec(raw, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);  // as served
     db.reset(raw, sqlite3_close);
     return [db](const Request& r) {
-        if (std::string(r.kind) != "INSERT") return DirectRun(db.get(), r.sql) >= 0;
-        std::lock_guard<std::mutex> lock(writeLock);
-        return DirectRun(db.get(), r.sql) >= 0;
+        std::unique_lock<std::mutex> lock(writeLock, std::defer_lock);
+        if (std::string(r.kind) == "INSERT") lock.lock();
+        return DirectRun(db.get(), r.sql) >= 0 ? Result::Ok : Result::Failed;
     };
+}
+
+// The system's count of connections its listen queues had no room for (TcpExt
+// ListenOverflows in /proc/net/netstat); -1 when it cannot be read.
+long ListenOverflows() {
+    std::ifstream in("/proc/net/netstat");
+    std::string names, values;
+    while (std::getline(in, names) && std::getline(in, values)) {
+        if (names.rfind("TcpExt:", 0) != 0) continue;
+        std::istringstream n(names), v(values);
+        std::string name, value;
+        while (n >> name && v >> value)
+            if (name == "ListenOverflows") return std::stol(value);
+    }
+    return -1;
 }
 
 }  // namespace
@@ -135,33 +176,47 @@ int main() {
     if (!service.Start(error)) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
     const std::string url = service.BaseUrl() + "//api//example//jsondata";
 
-    const std::string what = "one request of the mix, 32 clients at once";
+    const std::string what = "one request of the mix, 64 clients at once";
     Outcome http, peer;
-    RunClients(http, bench::Series::Start(what + ": ours"), [&] {
+    std::mutex reasonsLock;
+    std::map<std::string, int> reasons;  // of the failed requests
+    const long overflowsBefore = ListenOverflows();
+    RunClients(http, bench::Series::Start(what + ": ours"), [&]() -> Client {
         auto client = std::make_shared<testutil::HttpClient>();
-        return [client, url](const Request& r) {
-            const testutil::HttpAnswer answer =
-                client->Post(url, db::RequestBody(r.kind, r.sql));
-            return answer.status == 200 &&
-                   (std::string(r.kind) != "INSERT" ||
-                    answer.body == "{\"AUTOCODE\":{\"rows_changed\":\"1\"}}");
+        return [&, client](const Request& r) {
+            const testutil::HttpAnswer answer = client->Post(url, db::RequestBody(r.kind, r.sql));
+            if (answer.status == 200 && (std::string(r.kind) != "INSERT" ||
+                                         answer.body == "{\"AUTOCODE\":{\"rows_changed\":\"1\"}}"))
+                return Result::Ok;
+            const std::string reason =
+                answer.status ? "status " + std::to_string(answer.status) : answer.error;
+            std::lock_guard<std::mutex> lock(reasonsLock);
+            ++reasons[reason];
+            return reason.find("reset") != std::string::npos ? Result::Reset : Result::Failed;
         };
     });
+    const long overflows = ListenOverflows() - overflowsBefore;
     service.Stop();
     RunClients(peer, bench::Series::Start(what + ": direct SQLite"),
                [&] { return DirectClient(direct); });
 
     const long long expected = kSeedRows + kClients * InsertsPerClient();
     const long long rowsServed = RowsIn(served), rowsDirect = RowsIn(direct);
-    std::printf("%d clients x %d requests, mixed QUERY/COUNT/INSERT on loopback\n", kClients,
-                kRequests);
+    std::printf(
+        "%d clients x %d rounds x %d requests, a new connection each round opened by all at "
+        "once, mixed QUERY/COUNT/INSERT on loopback\n",
+        kClients, kRounds, kRequestsPerRound);
     Print("service (HTTP)", http);
     Print("direct SQLite", peer);
+    for (const auto& [reason, count] : reasons) std::printf("  %5d x %s\n", count, reason.c_str());
+    std::printf("listen queue overflows on this machine meanwhile: %ld (%d connections opened)\n",
+                overflows, kClients * kRounds);
     std::printf("throughput ratio service/direct %.2f\n", peer.seconds / http.seconds);
     std::printf("rows afterwards: service %lld, direct %lld, expected %lld\n", rowsServed,
                 rowsDirect, expected);
     bench::PrintSummary();
-    const bool ok = http.errors == 0 && peer.errors == 0 && rowsServed == expected;
+    const bool ok =
+        http.errors == 0 && peer.errors == 0 && overflows == 0 && rowsServed == expected;
     std::printf("%s\n", ok ? "load test passed" : "LOAD TEST FAILED");
     return ok ? 0 : 1;
 }

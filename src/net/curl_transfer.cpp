@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "net/curl_util.h"
+#include "net/html_entities.h"
 #include "net/html_parser.h"
 
 void net::CurlGlobalInitOnce() {
@@ -75,7 +76,7 @@ std::string ErrorTextFromPage(const std::string& page) {
     if (!container) return "Known Error From Remote Server!";
     std::string text;
     for (std::size_t i = 0; i < container->children.size() && i < 3; ++i) {
-        const std::string part = container->children[i]->GetText();
+        const std::string part = net::DecodeCharacterReferences(container->children[i]->GetText());
         if (!part.empty()) text += part + "\r\n";
     }
     return text;

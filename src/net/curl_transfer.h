@@ -59,7 +59,8 @@ void PrepareTransfer(CURL* handle, int timeoutSeconds, const std::string& url,
 void PerformTransfer(CURL* handle, TransferResult& result);
 
 // The text shown for a non-200 answer: up to three child texts of the page's "container"
-// element, each followed by CR LF, or "Known Error From Remote Server!" without one.
+// element, character references decoded, each followed by CR LF, or "Known Error From Remote
+// Server!" without one.
 std::string ErrorTextFromPage(const std::string& page);
 
 }  // namespace net

@@ -14,6 +14,9 @@ namespace platform {
 // 0x20 are escaped; every other byte (UTF-8 sequences included) is copied as it is.
 void AppendJsonString(std::string& out, std::string_view text);
 
+// Appends the code point `c` (at most U+10FFFF) as UTF-8, one to four bytes.
+void AppendUtf8(std::string& out, char32_t c);
+
 // `text` as a JSON string literal (see AppendJsonString).
 std::string JsonQuote(std::string_view text);
 

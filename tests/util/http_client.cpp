@@ -56,8 +56,14 @@ HttpAnswer HttpClient::Perform(const std::string& url) {
     HttpAnswer answer;
     curl_easy_setopt(m_handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, &answer.body);
-    if (curl_easy_perform(m_handle) == CURLE_OK)
+    char reason[CURL_ERROR_SIZE] = "";
+    curl_easy_setopt(m_handle, CURLOPT_ERRORBUFFER, reason);
+    const CURLcode rc = curl_easy_perform(m_handle);
+    curl_easy_setopt(m_handle, CURLOPT_ERRORBUFFER, nullptr);
+    if (rc == CURLE_OK)
         curl_easy_getinfo(m_handle, CURLINFO_RESPONSE_CODE, &answer.status);
+    else
+        answer.error = reason[0] ? reason : curl_easy_strerror(rc);
     return answer;
 }
 

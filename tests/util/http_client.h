@@ -10,6 +10,7 @@ namespace testutil {
 struct HttpAnswer {
     long status = 0;  // 0 when no answer came (connection or transfer error, time-out)
     std::string body;
+    std::string error;  // libcurl's reason when no answer came ("... Connection reset by peer")
 };
 
 // One libcurl handle, reused between requests so that its connection stays open. Requests go

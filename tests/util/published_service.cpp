@@ -28,7 +28,7 @@ PublishedService::PublishedService(bool secure) {
     ServiceOptions options;
     options.database = dir / "service.db";
     options.dataFolder = dir / "data";
-    options.threads = 4;
+    options.transfer.connections = 4;
     options.quiet = true;
     if (secure) {
         const std::string command =

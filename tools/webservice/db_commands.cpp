@@ -6,6 +6,7 @@
 
 #include "platform/json_text.h"
 #include "request_reader.h"
+#include "statement_text.h"
 
 namespace webservice {
 
@@ -157,13 +158,18 @@ CommandAnswer RunDbCommand(Database& database, const std::string& body,
     CommandAnswer answer;
     AutCodeUser record;
     if (!ReadRequest(body, record))
-        return Fail(answer, {400, "Unreadable request",
-                             "The request is not a complete database record (objAutCodeUser)."});
+        return Fail(answer,
+                    {400, "Unreadable request",
+                     NestedTooDeep(body)
+                         ? "The request nests its elements deeper than a database record can."
+                         : "The request is not a complete database record (objAutCodeUser)."});
     answer.kind = record.m_strFindType;
     if (record.m_strCmd != "SQL_FIND")
         return Fail(answer, {400, "Unknown command",
                              "The command \"" + record.m_strCmd + "\" is not known here."});
     const std::string& text = record.m_strFindSqlQuery;
+    ServiceError refusal;
+    if (!CheckStatementText(text, refusal)) return Fail(answer, refusal);
     if (answer.kind == "TABLEINFO") return TableInfo(answer, database, text);
     if (answer.kind != "QUERY" && answer.kind != "COUNT" && answer.kind != "INSERT")
         return Fail(answer, {400, "Unknown request kind",

@@ -15,7 +15,8 @@ namespace webservice {
 // The HTML page of an error; heading and text are escaped.
 std::string ErrorPage(const ServiceError& error);
 
-// Escapes &, <, >, " and ' for HTML text.
+// Escapes what HTML text needs escaped, & and <, and nothing else: the page is read by the
+// tool's small markup reader, and every other character reaches the technician as written.
 std::string HtmlEscape(const std::string& text);
 
 }  // namespace webservice

@@ -1,6 +1,7 @@
 // webservice: the reference web service and its administration commands.
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -18,7 +19,8 @@ const char* const kUsage =
     "usage:\n"
     "  webservice serve --db FILE --data DIR [--host H] [--port P] [--cert PEM --key PEM]\n"
     "                   [--path //api//example//jsondata] [--port-file FILE] [--threads N]\n"
-    "                   [--statement-ms N] [--body-limit BYTES] [--answer-limit BYTES] [--quiet]\n"
+    "                   [--statement-ms N] [--request-ms N] [--body-limit BYTES]\n"
+    "                   [--answer-limit BYTES] [--quiet]\n"
     "  webservice init --db FILE\n"
     "  webservice adduser --db FILE --name NAME --password TEXT [--email E] [--mobile M]\n"
     "                     [--folder URL] [--cfg TEXT] [--clsid UUID]  (prints the new user_id)\n"
@@ -63,11 +65,15 @@ int Serve(const Args& args) {
     if (options.certFile.empty() != options.keyFile.empty())
         return Fail("--cert and --key go together");
     options.requestPath = Get(args, "path", options.requestPath);
-    options.threads = std::atoi(Get(args, "threads", std::to_string(options.threads)).c_str());
+    TransferLimits& transfer = options.transfer;
+    transfer.connections =
+        std::atoi(Get(args, "threads", std::to_string(transfer.connections)).c_str());
+    transfer.requestTime = std::chrono::milliseconds(
+        std::atoi(Get(args, "request-ms", std::to_string(transfer.requestTime.count())).c_str()));
     options.limits.statementMs =
         std::atoi(Get(args, "statement-ms", std::to_string(options.limits.statementMs)).c_str());
-    options.bodyLimit = std::strtoul(
-        Get(args, "body-limit", std::to_string(options.bodyLimit)).c_str(), nullptr, 10);
+    transfer.bodyBytes = std::strtoul(
+        Get(args, "body-limit", std::to_string(transfer.bodyBytes)).c_str(), nullptr, 10);
     options.limits.answerBytes = std::strtoul(
         Get(args, "answer-limit", std::to_string(options.limits.answerBytes)).c_str(), nullptr, 10);
     options.quiet = args.count("quiet") != 0;

@@ -1,5 +1,6 @@
 #include "request_reader.h"
 
+#include <algorithm>
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
 #include <cctype>
@@ -24,8 +25,7 @@ public:
     bool OpenWithAttributes(std::string_view name) {
         SkipBlanks();
         if (!Take("<") || !Take(name)) return false;
-        if (m_pos >= m_text.size() || (m_text[m_pos] != ' ' && m_text[m_pos] != '>'))
-            return false;
+        if (m_pos >= m_text.size() || (m_text[m_pos] != ' ' && m_text[m_pos] != '>')) return false;
         const size_t end = m_text.find('>', m_pos);
         if (end == std::string_view::npos) return false;
         m_pos = end + 1;
@@ -87,7 +87,50 @@ private:
     size_t m_pos = 0;
 };
 
+// Where the markup construct at `lt` ('<') ends (just past it), and how it changes the nesting
+// depth: +1 for an opening tag, -1 for a closing one, 0 for a self-closing tag, comment,
+// CDATA section, declaration or processing instruction. Quoted attribute values are skipped
+// whole, so a '>' or "/>" inside them ends nothing.
+size_t SkipMarkup(std::string_view text, size_t lt, int& change) {
+    const auto past = [&](std::string_view marker, size_t from) {
+        const size_t at = text.find(marker, from);
+        return at == std::string_view::npos ? text.size() : at + marker.size();
+    };
+    change = 0;
+    if (text.compare(lt, 4, "<!--") == 0) return past("-->", lt + 4);
+    if (text.compare(lt, 9, "<![CDATA[") == 0) return past("]]>", lt + 9);
+    if (text.compare(lt, 2, "<?") == 0) return past("?>", lt + 2);
+    if (text.compare(lt, 2, "<!") == 0) return past(">", lt + 2);
+    if (text.compare(lt, 2, "</") == 0) {
+        change = -1;
+        return past(">", lt + 2);
+    }
+    for (size_t i = lt + 1; i < text.size(); ++i) {
+        if (text[i] == '"' || text[i] == '\'') {
+            i = text.find(text[i], i + 1);
+            if (i == std::string_view::npos) break;
+        } else if (text[i] == '>') {
+            change = text[i - 1] == '/' ? 0 : 1;
+            return i + 1;
+        }
+    }
+    change = 1;  // cut short inside the tag: counted as opened
+    return text.size();
+}
+
 }  // namespace
+
+bool NestedTooDeep(const std::string& body) {
+    const std::string_view text(body);
+    int depth = 0;
+    for (size_t i = text.find('<'); i != std::string_view::npos; i = text.find('<', i)) {
+        int change = 0;
+        i = SkipMarkup(text, i, change);
+        depth = std::max(0, depth + change);
+        if (depth > kMaxRequestNesting) return true;
+    }
+    return false;
+}
 
 bool ScanRequest(const std::string& body, AutCodeUser& record) {
     Scanner s(body);
@@ -103,8 +146,8 @@ bool ScanRequest(const std::string& body, AutCodeUser& record) {
         s.Member("m_strRowEnd", read.m_strRowEnd) && s.Close("DbExcute") &&
         s.Member("AutoCode_UUID", read.AutoCode_UUID) &&
         s.Member("User_FirstName", read.User_FirstName) &&
-        s.Member("User_lastname", read.User_lastname) &&
-        s.Member("User_email", read.User_email) && s.Member("User_mobile", read.User_mobile) &&
+        s.Member("User_lastname", read.User_lastname) && s.Member("User_email", read.User_email) &&
+        s.Member("User_mobile", read.User_mobile) &&
         s.Member("Code_ftpServer", read.Code_ftpServer) &&
         s.Member("User_image", read.User_image) && s.Close("objAutCodeUser") && s.AtEnd();
     if (ok) record = std::move(read);
@@ -113,6 +156,7 @@ bool ScanRequest(const std::string& body, AutCodeUser& record) {
 
 bool ParseRequest(const std::string& body, AutCodeUser& record) {
     namespace pt = boost::property_tree;
+    if (NestedTooDeep(body)) return false;
     try {
         pt::ptree tree;
         std::istringstream in(body);

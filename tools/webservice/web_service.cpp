@@ -7,8 +7,11 @@
 #include <ctime>
 #include <mutex>
 
+#include "connection.h"
 #include "error_page.h"
 #include "file_store.h"
+#include "guarded_server.h"
+#include "request_body.h"
 
 namespace {
 
@@ -18,8 +21,7 @@ using Clock = std::chrono::steady_clock;
 void LogRequest(bool quiet, const std::string& kind, int status, Clock::time_point start) {
     if (quiet) return;
     static std::mutex lock;
-    const double ms =
-        std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     gmtime_r(&now, &tm);
@@ -39,21 +41,53 @@ ServiceError ErrorForStatus(int status) {
     switch (status) {
         case 413:
             return {413, "Request too large", "The request is larger than this service accepts."};
-        case 404: return {404, "Not found", "There is nothing at this address."};
+        case 404:
+            return {404, "Not found", "There is nothing at this address."};
         case 405:
             return {405, "Method not allowed", "This address does not take that kind of request."};
         default:
-            return {status, "Request failed",
-                    "The service could not handle the request (HTTP " + std::to_string(status) +
-                        ")."};
+            return {
+                status, "Request failed",
+                "The service could not handle the request (HTTP " + std::to_string(status) + ")."};
     }
+}
+
+// The answer to a request whose rest is not read: the connection ends after it.
+void SendErrorAndClose(httplib::Response& res, const ServiceError& error) {
+    SendError(res, error);
+    res.set_header("Connection", "close");
+    if (Connection* connection = Connection::Serving()) connection->CloseAfterAnswer();
+}
+
+// Requests refused on their head alone: methods other than GET, HEAD and POST, and POSTs whose
+// body the service will not read. A GET that carries a body is answered and its connection
+// closed, so that the body is never taken for a next request.
+bool RefusedByHead(const httplib::Request& req, httplib::Response& res, size_t bodyLimit) {
+    if (req.method == "POST") {
+        const auto refusal = webservice::RefuseBodyByHead(req, bodyLimit);
+        if (refusal) SendErrorAndClose(res, *refusal);
+        return refusal.has_value();
+    }
+    if (req.method != "GET" && req.method != "HEAD") {
+        SendErrorAndClose(res, ErrorForStatus(405));
+        res.set_header("Allow", "GET, HEAD, POST");
+        return true;
+    }
+    const std::string length = req.get_header_value("Content-Length");
+    if (req.has_header("Transfer-Encoding") || (!length.empty() && length != "0")) {
+        res.set_header("Connection", "close");
+        if (Connection* connection = Connection::Serving()) connection->CloseAfterAnswer();
+    }
+    return false;
 }
 
 }  // namespace
 
 WebService::WebService(ServiceOptions options) : m_options(std::move(options)) {}
 
-WebService::~WebService() { Stop(); }
+WebService::~WebService() {
+    Stop();
+}
 
 std::string WebService::BaseUrl() const {
     return std::string(Secure() ? "https" : "http") + "://" + m_options.host + ":" +
@@ -62,74 +96,64 @@ std::string WebService::BaseUrl() const {
 
 bool WebService::Start(std::string& error) {
     if (!m_database.Open(m_options.database, m_options.connections, error)) return false;
-    if (Secure())
-        m_server = std::make_unique<httplib::SSLServer>(m_options.certFile.c_str(),
-                                                        m_options.keyFile.c_str());
-    else
-        m_server = std::make_unique<httplib::Server>();
-    if (!m_server->is_valid()) {
-        error = "cannot load the certificate " + m_options.certFile + " or key " +
-                m_options.keyFile;
-        return false;
-    }
-    const size_t threads = static_cast<size_t>(std::max(1, m_options.threads));
-    m_server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    m_server->set_payload_max_length(m_options.bodyLimit);
-    m_server->set_tcp_nodelay(true);  // headers and body go out as separate writes
-    // A client keeps one connection per worker: let it serve many requests, not the library's 5.
-    m_server->set_keep_alive_max_count(100000);
+    m_server = std::make_unique<GuardedServer>(m_options.transfer);
+    if (Secure() && !m_server->UseTls(m_options.certFile, m_options.keyFile, error)) return false;
+    // A second guard: the library's own limit on an announced length.
+    m_server->set_payload_max_length(m_options.transfer.bodyBytes);
     InstallRoutes();
-    m_port = m_options.port == 0 ? m_server->bind_to_any_port(m_options.host)
-                                 : (m_server->bind_to_port(m_options.host, m_options.port)
-                                        ? m_options.port
-                                        : -1);
-    if (m_port <= 0) {
-        error = "cannot listen on " + m_options.host + ":" + std::to_string(m_options.port);
-        return false;
-    }
-    m_listenEnded = false;
-    m_listener = std::thread([this] {
-        m_server->listen_after_bind();
-        m_listenEnded = true;
-    });
-    // stop() is a no-op until the listener runs, so Stop right after Start would never end.
-    while (!m_server->is_running() && !m_listenEnded)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (m_listenEnded) error = "the listener ended at once";
-    return !m_listenEnded;
+    m_port = m_server->Listen(m_options.host, m_options.port, error);
+    if (m_port <= 0) return false;
+    m_server->Start();
+    return true;
 }
 
 void WebService::Stop() {
-    if (m_server) m_server->stop();
-    if (m_listener.joinable()) m_listener.join();
+    if (m_server) m_server->Stop();
 }
 
 void WebService::InstallRoutes() {
     const std::string requestPath = webservice::CollapseSlashes(m_options.requestPath);
+    const size_t bodyLimit = m_options.transfer.bodyBytes;
+    using Handled = httplib::Server::HandlerResponse;
+    m_server->set_pre_routing_handler(
+        [this, bodyLimit](const httplib::Request& req, httplib::Response& res) {
+            if (!RefusedByHead(req, res, bodyLimit)) return Handled::Unhandled;
+            LogRequest(m_options.quiet, "-", res.status, Clock::now());
+            return Handled::Handled;
+        });
+    // A client that waits for "100 Continue" before it sends its body is refused at once (on
+    // this path the library writes no length of its own).
+    m_server->set_expect_100_continue_handler(
+        [bodyLimit](const httplib::Request& req, httplib::Response& res) {
+            if (!RefusedByHead(req, res, bodyLimit)) return 100;
+            res.set_header("Content-Length", std::to_string(res.body.size()));
+            return res.status;
+        });
     // The tool posts its record with libcurl's default form content type; reading the body
     // through a content reader keeps the HTTP library from applying its 8 KiB limit for form
-    // bodies (the service's own body limit still holds through set_payload_max_length).
-    m_server->Post(".*", [this, requestPath](const httplib::Request& req,
-                                             httplib::Response& res,
+    // bodies, and lets the body be counted as it arrives.
+    m_server->Post(
+        ".*", [this, requestPath, bodyLimit](const httplib::Request& req, httplib::Response& res,
                                              const httplib::ContentReader& content) {
-        const auto start = Clock::now();
-        std::string body;
-        content([&body](const char* data, size_t length) {
-            body.append(data, length);
-            return true;
-        });
-        if (webservice::CollapseSlashes(req.path) != requestPath) {
-            SendError(res, {404, "Unknown address",
-                            "Database requests go to " + requestPath + ", not " + req.path + "."});
+            const auto start = Clock::now();
+            std::string body;
+            ServiceError error;
+            if (webservice::CollapseSlashes(req.path) != requestPath) {
+                SendErrorAndClose(
+                    res, {404, "Unknown address",
+                          "Database requests go to " + requestPath + ", not " + req.path + "."});
+            } else if (!webservice::ReadBody(content, bodyLimit, body, error)) {
+                SendErrorAndClose(res, error);
+            } else {
+                CommandAnswer answer = webservice::RunDbCommand(m_database, body, m_options.limits);
+                res.status = answer.status;
+                res.set_content(std::move(answer.body),
+                                answer.IsError() ? "text/html; charset=utf-8" : "application/json");
+                LogRequest(m_options.quiet, answer.kind, res.status, start);
+                return;
+            }
             LogRequest(m_options.quiet, "-", res.status, start);
-            return;
-        }
-        CommandAnswer answer = webservice::RunDbCommand(m_database, body, m_options.limits);
-        res.status = answer.status;
-        res.set_content(std::move(answer.body), answer.IsError() ? "text/html; charset=utf-8"
-                                                                 : "application/json");
-        LogRequest(m_options.quiet, answer.kind, res.status, start);
-    });
+        });
     m_server->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
         const auto start = Clock::now();
         std::string file, content;
@@ -143,12 +167,16 @@ void WebService::InstallRoutes() {
         }
         LogRequest(m_options.quiet, "FILE", res.status, start);
     });
-    using Handled = httplib::Server::HandlerResponse;
+    // Errors the HTTP library finds itself (a malformed request, one that stopped arriving):
+    // the page says why, and the connection ends, as what follows cannot be trusted.
     m_server->set_error_handler(httplib::Server::HandlerWithResponse(
         [this](const httplib::Request&, httplib::Response& res) {
             if (!res.body.empty()) return Handled::Unhandled;
-            SendError(res, ErrorForStatus(res.status));
-            if (res.status == 413) LogRequest(m_options.quiet, "-", res.status, Clock::now());
+            const Connection* connection = Connection::Serving();
+            const ServiceError fault = webservice::TransferError(
+                connection ? connection->ReadFault() : Connection::Fault::None);
+            SendErrorAndClose(res, fault.status ? fault : ErrorForStatus(res.status));
+            LogRequest(m_options.quiet, "-", res.status, Clock::now());
             return Handled::Handled;
         }));
     m_server->set_exception_handler(

@@ -2,18 +2,15 @@
 // of the data folder; plain HTTP, or HTTPS when a certificate and key are given.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "database.h"
 #include "db_commands.h"
+#include "transfer_limits.h"
 
-namespace httplib {
-class Server;
-}
+class GuardedServer;
 
 struct ServiceOptions {
     std::string host = "127.0.0.1";
@@ -23,12 +20,11 @@ struct ServiceOptions {
     std::string certFile;  // both given: HTTPS
     std::string keyFile;
     std::string requestPath = "//api//example//jsondata";  // slashes collapsed when compared
-    size_t bodyLimit = 256u << 10;
     size_t fileLimit = 256u << 20;
+    TransferLimits transfer;  // body size, request time, connections served at once
     CommandLimits limits;
-    int threads = 40;      // request threads (each keep-alive connection holds one)
-    int connections = 8;   // pooled database connections
-    bool quiet = false;    // no request log lines
+    int connections = 8;  // pooled database connections
+    bool quiet = false;   // no request log lines
 };
 
 class WebService {
@@ -38,7 +34,7 @@ public:
     WebService(const WebService&) = delete;
     WebService& operator=(const WebService&) = delete;
 
-    // Opens the database, binds and starts serving on a thread of its own.
+    // Opens the database, listens and starts serving on threads of its own.
     bool Start(std::string& error);
     void Stop();
     int Port() const { return m_port; }
@@ -51,8 +47,6 @@ private:
 
     ServiceOptions m_options;
     Database m_database;
-    std::unique_ptr<httplib::Server> m_server;
-    std::thread m_listener;
-    std::atomic<bool> m_listenEnded{false};
+    std::unique_ptr<GuardedServer> m_server;
     int m_port = 0;
 };

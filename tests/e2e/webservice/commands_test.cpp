@@ -132,6 +132,10 @@ TEST_P(CommandsTest, ErrorsComeAsAPageWithAContainerElement) {
         EXPECT_EQ(container.substr(0, container.find('|')), c.heading) << answer.body;
         EXPECT_GT(container.size(), container.find('|') + 10) << "paragraph too short";
     }
+    // Only what markup needs is escaped: quotes stay quotes for any reader of the page.
+    EXPECT_EQ(ContainerText(service.Command("INSERT", "DELETE FROM Velkor_ESP32").body),
+              "Request refused|Only an INSERT or UPDATE statement may be sent to store records "
+              "(this one starts with \"DELETE\").");
 }
 
 INSTANTIATE_TEST_SUITE_P(HttpAndHttps, CommandsTest, ::testing::Values(false, true),

@@ -73,8 +73,7 @@ ServiceFixture::ServiceFixture(bool secure, int deviceRows, int statementMs) {
     ServiceOptions options;
     options.database = dbPath;
     options.dataFolder = dataFolder;
-    options.bodyLimit = 64 * 1024;
-    options.threads = 4;
+    options.transfer.bodyBytes = 64 * 1024;
     options.quiet = true;
     options.limits.statementMs = statementMs;
     if (secure) {

@@ -1,10 +1,13 @@
 // The client against the reference web service itself, on loopback over HTTP and HTTPS:
-// a database command and its error page, a file of the data folder, and the download
-// service fetching the files a manifest would name.
+// a database command and its error page, a file of the data folder, the download service
+// fetching the files a manifest would name, and clients on several threads served at once.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "client_fixture.h"
 #include "db/table_requests.h"
@@ -63,6 +66,13 @@ TEST_P(WebServiceTest, CommandAnswersAndErrorPages) {
     EXPECT_GT(secondBreak, firstBreak + 2) << answer;
     EXPECT_EQ(secondBreak, answer.size() - 2) << answer;
     EXPECT_EQ(answer.find('<'), std::string::npos) << answer;
+
+    // Quotes in the page's text reach the technician as quotes.
+    EXPECT_FALSE(client.HttpPutGet(50, true, url,
+                                   db::RequestBody("INSERT", "DELETE FROM Velkor_ESP32"), &answer));
+    EXPECT_EQ(answer,
+              "Request refused\r\nOnly an INSERT or UPDATE statement may be sent to "
+              "store records (this one starts with \"DELETE\").\r\n");
 }
 
 TEST_P(WebServiceTest, DownloadServiceFetchesFromTheDataFolder) {
@@ -86,6 +96,34 @@ TEST_P(WebServiceTest, DownloadServiceFetchesFromTheDataFolder) {
     ASSERT_TRUE(testutil::WaitFor([&] { return !client.GetDownloadProgress(&text); }, 20));
     EXPECT_EQ(testutil::ReadFile(Path("fw")), body);
     EXPECT_FALSE(std::filesystem::exists(Path("g")));
+}
+
+TEST_P(WebServiceTest, ClientsOnSeveralThreadsAreServedAtOnce) {
+#if defined(__SANITIZE_THREAD__)
+    // Each connection is served on a thread of its own, and inside the HTTP library's request
+    // processing (cpp-httplib 0.11, built without TSan) TSan at times reports a race between
+    // two of them.
+    GTEST_SKIP() << "the HTTP library's request processing races under TSan";
+#endif
+    constexpr int kClients = 4, kRequests = 20;
+    const std::string url = m_service->BaseUrl() + "//api//example//jsondata";
+    std::atomic<int> answered{0};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < kClients; ++c)
+        threads.emplace_back([&, c] {
+            CCurl_Util client;
+            for (int i = 0; i < kRequests; ++i) {
+                std::string answer;
+                const std::string sql =
+                    "SELECT COUNT(*) as total FROM Velkor_ESP32 where user_id=" +
+                    std::to_string(c * 100 + i);
+                if (client.HttpPutGet(50, true, url, db::RequestBody("COUNT", sql), &answer) &&
+                    answer == "{\"AUTOCODE\":{\"total\":\"0\"}}")
+                    ++answered;
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(answered, kClients * kRequests);
 }
 
 INSTANTIATE_TEST_SUITE_P(HttpAndHttps, WebServiceTest, testing::Bool(),
