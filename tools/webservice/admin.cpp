@@ -75,9 +75,13 @@ std::string SeedMqttMac(int i) {
     return mac;
 }
 
-bool AddUser(sqlite3* db, const NewUser& user, uint64_t& userId, std::string& error) {
-    StmtPtr next = PrepareOrFail(
-        db, "SELECT MAX(1000, IFNULL(MAX(user_id), 0)) + 1 FROM redsparrow_users", error);
+bool AddUser(sqlite3* db, const NewUser& user, uint64_t& userId, std::string& error,
+             const std::string& clsid) {
+    StmtPtr next =
+        PrepareOrFail(db,
+                      "SELECT MAX(1000, IFNULL(MAX(user_id), 0)) + 1 FROM redsparrow_users"
+                      " WHERE user_id < 2147483647",
+                      error);
     if (!next || sqlite3_step(next.get()) != SQLITE_ROW) {
         if (error.empty()) error = sqlite3_errmsg(db);
         return false;
@@ -90,7 +94,8 @@ bool AddUser(sqlite3* db, const NewUser& user, uint64_t& userId, std::string& er
         " VALUES (?1, ?2, '', ?3, ?4, ?5, ?6, ?7, '', ?8, ?9)",
         error);
     if (!insert) return false;
-    sqlite3_bind_text(insert.get(), 1, platform::NewUuidText().c_str(), -1, SQLITE_TRANSIENT);
+    const std::string id = clsid.empty() ? platform::NewUuidText() : clsid;
+    sqlite3_bind_text(insert.get(), 1, id.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int64(insert.get(), 2, static_cast<sqlite3_int64>(userId));
     BindTexts(insert.get(), 3,
               {user.name, user.password, user.email, user.mobile, user.serverFolder, NowText(),
@@ -159,8 +164,9 @@ class SqliteAdmin : public AdminStore {
 public:
     explicit SqliteAdmin(sqlite3* db) : m_db(db) {}
     ~SqliteAdmin() override { sqlite3_close(m_db); }
-    bool AddUser(const NewUser& user, uint64_t& userId, std::string& error) override {
-        return webservice::AddUser(m_db, user, userId, error);
+    bool AddUser(const NewUser& user, uint64_t& userId, std::string& error,
+                 const std::string& clsid) override {
+        return webservice::AddUser(m_db, user, userId, error, clsid);
     }
     bool SeedDeviceRows(uint64_t userId, int count, int firstIndex, std::string& error) override {
         return webservice::SeedDeviceRows(m_db, userId, count, firstIndex, error);

@@ -29,7 +29,7 @@ const char* const kUsage =
     "  webservice init DB      (MariaDB: [--service-user velkor_service]\n"
     "                          [--service-host localhost] --service-password-file FILE)\n"
     "  webservice adduser DB --name NAME --password TEXT [--email E] [--mobile M]\n"
-    "                     [--folder URL] [--cfg TEXT]        (prints the new user_id)\n"
+    "                     [--folder URL] [--cfg TEXT] [--clsid UUID]  (prints the new user_id)\n"
     "  webservice seed DB --user-id N [--rows N] [--mqtt N]\n"
     "  webservice publish --data DIR --folder ACCOUNT_FOLDER --description FILE\n"
     "                     (the description format: tools/seal/README.md)\n";
@@ -186,7 +186,7 @@ int AddUserCommand(const Args& args) {
     if (user.name.empty()) return Fail("adduser needs --name");
     return WithDatabase(args, [&](AdminStore& admin, std::string& error) {
         uint64_t userId = 0;
-        if (!admin.AddUser(user, userId, error)) return false;
+        if (!admin.AddUser(user, userId, error, Get(args, "clsid"))) return false;
         std::printf("%llu\n", static_cast<unsigned long long>(userId));
         return true;
     });

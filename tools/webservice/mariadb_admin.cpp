@@ -12,9 +12,13 @@ namespace webservice {
 namespace {
 
 // The schema's statements as the server takes them: each table in the tables' character set
-// and collation.
-std::string ServerStatement(const std::string& statement) {
+// and collation, and user_id 64-bit as SQLite keeps it (the tool registers accounts from 2^31
+// up, past a 32-bit int).
+std::string ServerStatement(std::string statement) {
     if (statement.rfind("CREATE TABLE", 0) != 0) return statement;
+    const std::string narrow = "user_id int ";
+    const size_t at = statement.find(narrow);
+    if (at != std::string::npos) statement.replace(at, narrow.size(), "user_id bigint ");
     return statement + " ENGINE=InnoDB DEFAULT CHARSET=" + kMariaDbCharset +
            " COLLATE=" + kMariaDbCollation;
 }
@@ -31,11 +35,12 @@ public:
         return m_link.Connect(address, true, 0, error);
     }
 
-    bool AddUser(const NewUser& user, uint64_t& userId, std::string& error) override {
+    bool AddUser(const NewUser& user, uint64_t& userId, std::string& error,
+                 const std::string& clsid) override {
         std::string next;
-        if (!m_link.QueryValue(
-                "SELECT GREATEST(1000, IFNULL(MAX(user_id), 0)) + 1 FROM redsparrow_users", next,
-                error))
+        if (!m_link.QueryValue("SELECT GREATEST(1000, IFNULL(MAX(user_id), 0)) + 1 FROM"
+                               " redsparrow_users WHERE user_id < 2147483647",
+                               next, error))
             return false;
         userId = std::strtoull(next.c_str(), nullptr, 10);
         const auto q = [this](const std::string& text) { return m_link.Quote(text); };
@@ -43,9 +48,10 @@ public:
             "INSERT INTO redsparrow_users (CLSID, user_id, gui_attribute, username, password,"
             " email, mobnumber, user_server_folder, gpsloc, User_reg_date, server_cfg_file)"
             " VALUES (" +
-                q(platform::NewUuidText()) + ", " + next + ", '', " + q(user.name) + ", " +
-                q(user.password) + ", " + q(user.email) + ", " + q(user.mobile) + ", " +
-                q(user.serverFolder) + ", '', " + q(NowText()) + ", " + q(user.serverCfgFile) + ")",
+                q(clsid.empty() ? platform::NewUuidText() : clsid) + ", " + next + ", '', " +
+                q(user.name) + ", " + q(user.password) + ", " + q(user.email) + ", " +
+                q(user.mobile) + ", " + q(user.serverFolder) + ", '', " + q(NowText()) + ", " +
+                q(user.serverCfgFile) + ")",
             error);
     }
 

@@ -30,7 +30,7 @@ void Seed(const DatabaseAddress& address, int rows) {
     Check(admin != nullptr, "open " + address.Describe() + ": " + error);
     uint64_t id = 0;
     NewUser ann{"ann", "pw", "ann@example.org", "555", "http://127.0.0.1/ann", "ann.cfg"};
-    const bool ok = admin->AddUser(ann, id, error) && id == 1001 &&
+    const bool ok = admin->AddUser(ann, id, error, "") && id == 1001 &&
                     admin->SeedDeviceRows(1001, rows, 1, error) &&
                     admin->SeedDeviceRows(5, 1000, 1, error) && admin->SeedMqttRows(1001, 3, error);
     Check(ok, "seed: " + error);

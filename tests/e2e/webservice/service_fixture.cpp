@@ -79,8 +79,9 @@ ServiceFixture::ServiceFixture(bool secure, int deviceRows, int statementMs, Eng
         EXPECT_TRUE(store->SeedDeviceRows(7, deviceRows, 1, error)) << error;
         EXPECT_TRUE(store->SeedMqttRows(7, 2, error)) << error;
         uint64_t userId = 0;
-        EXPECT_TRUE(store->AddUser(
-            {"alice", "s3cret", "alice@example.org", "", "http://x//Pelmar", ""}, userId, error))
+        EXPECT_TRUE(
+            store->AddUser({"alice", "s3cret", "alice@example.org", "", "http://x//Pelmar", ""},
+                           userId, error, ""))
             << error;
     }
 
