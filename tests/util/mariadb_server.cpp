@@ -93,7 +93,12 @@ bool MariaDbServer::Install() {
                   " is missing: install Debian's mariadb-server (scripts/setup-deps does)";
         return false;
     }
+    // Temporary files of its own: two programs installing at once in the same temporary folder
+    // collide on the names of the server's temporary tables.
+    std::error_code ec;
+    std::filesystem::create_directories(m_folder + "/tmp", ec);
     const pid_t pid = Spawn(AsUser({kInstall, "--no-defaults", "--datadir=" + m_folder + "/data",
+                                    "--tmpdir=" + m_folder + "/tmp",
                                     "--auth-root-authentication-method=socket", "--skip-test-db"}),
                             m_folder + "/install.log");
     int status = 0;
@@ -108,7 +113,7 @@ bool MariaDbServer::Start() {
     m_error.clear();
     m_pid =
         Spawn(AsUser({kServer, "--no-defaults", "--datadir=" + m_folder + "/data",
-                      "--socket=" + m_socket, "--skip-networking",
+                      "--tmpdir=" + m_folder + "/tmp", "--socket=" + m_socket, "--skip-networking",
                       "--pid-file=" + m_folder + "/mariadbd.pid", "--innodb-buffer-pool-size=64M",
                       "--innodb-log-file-size=16M", "--log-error=" + m_folder + "/server.log"}),
               m_folder + "/server.out");

@@ -62,6 +62,18 @@ bool NotUnderstood(unsigned int code) {
            code == ER_CANT_AGGREGATE_3COLLATIONS || code == ER_CANT_AGGREGATE_NCOLLATIONS;
 }
 
+// The checks made before the server sees a statement: its first keyword and one statement.
+bool Allowed(const std::string& sql, StatementKind kind, ServiceError& error) {
+    const std::string problem = webservice::StatementKindProblem(sql, kind);
+    if (!problem.empty()) {
+        error = webservice::Refused(problem);
+        return false;
+    }
+    if (webservice::OneMySqlStatement(sql)) return true;
+    error = webservice::Refused("Only one SQL statement may be sent per request.");
+    return false;
+}
+
 // A bit column's raw bytes (big-endian) as its number, as SQLite answers it.
 std::string BitText(const char* bytes, unsigned long length) {
     unsigned long long value = 0;
@@ -224,15 +236,7 @@ bool MariaDbStorage::RunRead(Pooled& pooled, const std::string& sql, int stateme
 
 bool MariaDbStorage::Read(const std::string& sql, int statementMs, ReadSink& sink,
                           ServiceError& error) {
-    const std::string problem = webservice::StatementKindProblem(sql, StatementKind::Read);
-    if (!problem.empty()) {
-        error = webservice::Refused(problem);
-        return false;
-    }
-    if (!webservice::OneMySqlStatement(sql)) {
-        error = webservice::Refused("Only one SQL statement may be sent per request.");
-        return false;
-    }
+    if (!Allowed(sql, StatementKind::Read, error)) return false;
     Lease lease(*this);
     bool lost = false;
     // A read may be sent again on a new connection when the first found its server gone.
@@ -248,15 +252,7 @@ bool MariaDbStorage::Read(const std::string& sql, int statementMs, ReadSink& sin
 
 bool MariaDbStorage::Write(const std::string& sql, int statementMs, long long& changes,
                            ServiceError& error) {
-    const std::string problem = webservice::StatementKindProblem(sql, StatementKind::Write);
-    if (!problem.empty()) {
-        error = webservice::Refused(problem);
-        return false;
-    }
-    if (!webservice::OneMySqlStatement(sql)) {
-        error = webservice::Refused("Only one SQL statement may be sent per request.");
-        return false;
-    }
+    if (!Allowed(sql, StatementKind::Write, error)) return false;
     Lease lease(*this);
     if (!Ready(*lease, true, error)) return false;
     MYSQL* db = (*lease).link.db();

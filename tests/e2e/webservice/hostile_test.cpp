@@ -66,6 +66,15 @@ const Hostile kHostile[] = {
     {"longer element for a missing member", "",
      std::string(kRecord).replace(kRecord.find("<m_strCmd>SQL_FIND</m_strCmd>"), 29,
                                   "<m_strFindCondition_x>SQL_FIND</m_strFindCondition_x>")},
+    // What a MySQL-family server reads differently: its own tables, files, an update hidden
+    // in an insert, and a second statement after a quote its backslash escapes.
+    {"server's own table", "QUERY", "select * from mysql.user"},
+    {"into a file", "QUERY", "select * from Velkor_ESP32 into outfile '/tmp/velkor-out.txt'"},
+    {"update of passwords inside an insert", "INSERT",
+     "INSERT INTO redsparrow_users (CLSID) SELECT CLSID FROM redsparrow_users "
+     "ON DUPLICATE KEY UPDATE password='owned'"},
+    {"stacked after a backslash-escaped quote", "QUERY",
+     "select 'a\\'' ; DELETE FROM Velkor_ESP32"},
     {"oversized body", "QUERY",
      "select * from Velkor_ESP32 where notes='" + std::string(100 * 1024, 'x') + "'"},
 };
