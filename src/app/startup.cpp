@@ -7,6 +7,8 @@
 #include "app/app_texts.h"
 #include "app/dialogs.h"
 #include "app/velkor_esp32_gui.h"
+#include "config/program_folder.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "provision/ssdp_discover.h"
 #include "support/file_log_msg.h"
@@ -32,6 +34,15 @@ void RunMainStep(const LoginValues& login) {
 }
 
 void RunApplication() {
+    // Every file the tool reads or writes lies in its program folder, so it is settled first.
+    const config::ProgramFolder folder = config::ChooseProgramFolder(
+        platform::ModuleDirectory(),
+        config::DataHome(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")));
+    if (folder.path.empty()) {
+        dialogs::Alert(folder.error);
+        std::exit(1);
+    }
+    platform::SetProgramFolder(folder.path);
     platform::InitComponentRuntime();
     // The logger opens the day's file (when its folder exists) before any window or worker
     // thread can log.

@@ -36,7 +36,7 @@ std::optional<Pieces> MakePieces(const PageRequest& r) {
     // A search needs its operator; without one the column is ignored.
     p.searchGiven = IsGiven(r.searchColumn) && p.opGiven;
     if (p.searchGiven) {
-        auto q = sqltext::Quoted(r.searchValue);
+        auto q = sqltext::ComparedValue(r.searchOperator, r.searchValue);
         if (!sqltext::IsIdentifier(r.searchColumn) || !q) return std::nullopt;
         p.S = r.searchColumn + r.searchOperator + *q;
     }
@@ -133,7 +133,7 @@ std::optional<std::string> BuildCountText(const CountRequest& r) {
         if (!sqltext::IsTextType(r.searchType) && sqltext::IsNumber(r.searchValue)) {
             cond += r.searchValue;
         } else {
-            auto q = sqltext::Quoted(r.searchValue);
+            auto q = sqltext::ComparedValue(r.searchOperator, r.searchValue);
             if (!q) return std::nullopt;
             cond += " " + *q;
         }

@@ -54,17 +54,41 @@ bool IsGiven(const std::string& text) {
 }
 
 std::optional<std::string> Quoted(const std::string& value) {
-    if (!IsUtf8(value)) return std::nullopt;
+    if (!IsUtf8(value) || value.find('\0') != std::string::npos) return std::nullopt;
     std::string out;
+    if (value.find('\\') != std::string::npos) {
+        static const char kHex[] = "0123456789ABCDEF";
+        out.reserve(value.size() * 2 + 17);
+        out += "CAST(X'";
+        for (unsigned char c : value) {
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+        out += "' AS CHAR)";
+        return out;
+    }
     out.reserve(value.size() + 2);
     out += '\'';
     for (char c : value) {
-        if (c == '\0') return std::nullopt;
         if (c == '\'') out += '\'';
         out += c;
     }
     out += '\'';
     return out;
+}
+
+std::optional<std::string> ComparedValue(const std::string& op, const std::string& value) {
+    const bool like = Lower(op).find("like") != std::string::npos;
+    if (!like || value.find('\\') == std::string::npos) return Quoted(value);
+    std::string pattern;
+    pattern.reserve(value.size() + 8);
+    for (char c : value) {
+        if (c == '!') pattern += '!';
+        pattern += c;
+    }
+    auto q = Quoted(pattern);
+    if (!q) return std::nullopt;
+    return *q + " ESCAPE '!'";
 }
 
 bool IsNumber(const std::string& s) {

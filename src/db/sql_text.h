@@ -15,10 +15,18 @@ bool IsGiven(const std::string& text);
 // cannot carry other bytes, so a value that is not UTF-8 could be stored but never read back.
 bool IsUtf8(const std::string& text);
 
-// The value between single quotes in the service's dialect (SQLite): a quote is doubled, a
-// backslash stays literal. Empty when the value cannot be carried: it holds a NUL byte (which
+// The value as a text literal that SQLite and a MySQL-family server (in its default SQL mode,
+// where a backslash starts an escape) both read as exactly the value: between single quotes
+// with each quote doubled; a value holding a backslash as its bytes in hex, cast to text:
+// CAST(X'5C' AS CHAR). Empty when the value cannot be carried: it holds a NUL byte (which
 // would cut the statement short) or is not UTF-8.
 std::optional<std::string> Quoted(const std::string& value);
+
+// What follows the operator in `column op value`: Quoted(value), except that a LIKE pattern
+// holding a backslash (an escape character of LIKE on a MySQL-family server, a plain one on
+// SQLite) names its own escape character on both, '!', so it matches the same rows on both:
+// CAST(X'..' AS CHAR) ESCAPE '!' with each '!' of the pattern doubled. Empty as for Quoted.
+std::optional<std::string> ComparedValue(const std::string& op, const std::string& value);
 
 // A decimal number that may stand unquoted: optional sign, digits with an optional fraction,
 // an optional exponent. No blanks, nothing else.

@@ -26,7 +26,7 @@ std::string UserText(const char* member, std::size_t size) {
 
 std::optional<std::string> FindUsersText(const std::string& column, const std::string& op,
                                          const std::string& value) {
-    auto q = sqltext::Quoted(value);
+    auto q = sqltext::ComparedValue(op, value);
     if (!sqltext::IsIdentifier(column) || !sqltext::IsComparison(op) || !q) return std::nullopt;
     return " SELECT * FROM redsparrow_users where  " + column + "    " + op + *q + "; ";
 }

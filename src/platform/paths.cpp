@@ -10,6 +10,7 @@ namespace platform {
 namespace {
 std::mutex g_moduleMutex;
 std::string g_moduleOverride;
+std::string g_programFolder;
 }  // namespace
 
 std::string ModuleFileName() {
@@ -27,9 +28,18 @@ std::string ModuleFileName() {
 }
 
 std::string ModuleDirectory() {
+    {
+        std::lock_guard<std::mutex> lock(g_moduleMutex);
+        if (!g_programFolder.empty()) return g_programFolder;
+    }
     std::string path = ModuleFileName();
     std::size_t cut = path.find_last_of("/\\");
     return cut == std::string::npos ? path : path.substr(0, cut);
+}
+
+void SetProgramFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(g_moduleMutex);
+    g_programFolder = folder;
 }
 
 void SetModuleFileNameForTesting(const std::string& path) {
@@ -37,9 +47,13 @@ void SetModuleFileNameForTesting(const std::string& path) {
     g_moduleOverride = path;
 }
 
-bool MakeDirectory(const std::string& path) { return mkdir(path.c_str(), 0755) == 0; }
+bool MakeDirectory(const std::string& path) {
+    return mkdir(path.c_str(), 0755) == 0;
+}
 
-bool PathExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+bool PathExists(const std::string& path) {
+    return access(path.c_str(), F_OK) == 0;
+}
 
 bool IsDirectory(const std::string& path) {
     struct stat st {};

@@ -11,9 +11,14 @@ inline constexpr char kNativeSep = '/';
 // Full path of the running executable (the link /proc/self/exe resolves to).
 std::string ModuleFileName();
 
-// Folder of the running executable: ModuleFileName() cut before its last '/' or '\\' (the
-// whole path when it has neither).
+// The program folder: the one SetProgramFolder chose, else the folder of the running
+// executable, ModuleFileName() cut before its last '/' or '\\' (the whole path when it has
+// neither).
 std::string ModuleDirectory();
+
+// Makes ModuleDirectory() answer `folder` (an installed tool works in a per-user folder, not
+// beside its executable); an empty folder restores the executable's own.
+void SetProgramFolder(const std::string& folder);
 
 // Makes ModuleFileName() answer `path` instead, so tests can run in a program folder of their
 // own; an empty path restores the real one.

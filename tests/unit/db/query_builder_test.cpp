@@ -105,6 +105,39 @@ TEST(SelectText, HeadWithColumnsAndSearchOperators) {
     EXPECT_EQ(*db::BuildSelectText(r), "select * from Velkor_ESP32 where name LIKE '%o''k%';");
 }
 
+// A backslash is an escape inside a string on a MySQL-family server in its default mode and a
+// plain character on SQLite, so a value holding one goes out as its bytes in hex, which both
+// read the same; so does the escape character of LIKE.
+TEST(SqlText, BackslashValuesGoOutInHex) {
+    struct Case {
+        const char* op;
+        std::string value, expected;
+    } cases[] = {
+        {"=", "a\\", "CAST(X'615C' AS CHAR)"},
+        {"=", "\\' OR 1=1 -- ", "CAST(X'5C27204F5220313D31202D2D20' AS CHAR)"},
+        {"=", "J\xC3\xBC\\", "CAST(X'4AC3BC5C' AS CHAR)"},
+        {"=", "tab\tand\nline", "'tab\tand\nline'"},
+        {" LIKE ", "%\\%", "CAST(X'255C25' AS CHAR) ESCAPE '!'"},
+        {" like ", "!\\", "CAST(X'21215C' AS CHAR) ESCAPE '!'"},
+        {" LIKE ", "%o'k!%", "'%o''k!%'"},
+    };
+    for (const auto& c : cases) {
+        auto q = db::sqltext::ComparedValue(c.op, c.value);
+        ASSERT_TRUE(q) << c.value;
+        EXPECT_EQ(*q, c.expected) << c.value;
+    }
+    PageRequest r;
+    r.table = "T";
+    r.searchColumn = "name";
+    r.searchOperator = " LIKE ";
+    r.searchValue = "a\\%";
+    EXPECT_EQ(*db::BuildSelectText(r),
+              "select * from T where name LIKE CAST(X'615C25' AS CHAR) ESCAPE '!';");
+    EXPECT_EQ(
+        *db::BuildCountText({"T", "name", "text", " LIKE ", "a\\%", {}}),
+        "SELECT COUNT(*) as total FROM T where name LIKE  CAST(X'615C25' AS CHAR) ESCAPE '!'");
+}
+
 // Names, operators and directions come from fixed sets; anything else builds nothing.
 TEST(SelectText, RefusesWhatCannotBePlacedSafely) {
     std::map<int, std::string> badColumn{{0, "a; drop table T"}};
@@ -186,9 +219,9 @@ TEST(QueryText, RowWindowWithItsTrailingBlank) {
 
 TEST(SqlText, QuotingAndNumbers) {
     EXPECT_EQ(*db::sqltext::Quoted("it's"), "'it''s'");
-    EXPECT_EQ(*db::sqltext::Quoted("a\\"), "'a\\'");
     EXPECT_EQ(*db::sqltext::Quoted(""), "''");
     EXPECT_FALSE(db::sqltext::Quoted(std::string(1, '\0')));
+    EXPECT_FALSE(db::sqltext::Quoted("a\\" + std::string(1, '\0')));
     for (const char* n : {"0", "42", "-7", "+3", "1.5", ".5", "5.", "1e9", "2E-3"})
         EXPECT_TRUE(db::sqltext::IsNumber(n)) << n;
     for (const char* n : {"", "-", ".", "1e", "0x10", " 1", "1 ", "1;", "1--", "e5", "1.2.3"})

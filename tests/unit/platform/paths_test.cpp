@@ -21,6 +21,16 @@ TEST(Paths, ModuleDirectoryCutsBeforeLastSeparator) {
     EXPECT_NE(platform::ModuleFileName().find("platform_tests"), std::string::npos);
 }
 
+TEST(Paths, ChosenProgramFolderStandsForTheExecutablesOwn) {
+    platform::SetModuleFileNameForTesting("/usr/lib/velkor-tool/velkor-tool");
+    platform::SetProgramFolder("/home/t/.local/share/velkor-tool");
+    EXPECT_EQ(platform::ModuleDirectory(), "/home/t/.local/share/velkor-tool");
+    EXPECT_EQ(platform::ModuleFileName(), "/usr/lib/velkor-tool/velkor-tool");
+    platform::SetProgramFolder("");
+    EXPECT_EQ(platform::ModuleDirectory(), "/usr/lib/velkor-tool");
+    platform::SetModuleFileNameForTesting("");
+}
+
 TEST(Paths, MakeDirectoryIsOneLevel) {
     testutil::TempDir dir;
     EXPECT_FALSE(platform::MakeDirectory(dir / "a/b"));
