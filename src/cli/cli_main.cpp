@@ -6,6 +6,7 @@
 
 #include "cli/commands.h"
 #include "config/fltf_db_util.h"
+#include "config/program_folder.h"
 
 namespace cli {
 namespace {
@@ -84,6 +85,10 @@ int Main(const std::vector<std::string>& argv) {
         std::fputs(command->help, stdout);
         return kExitDone;
     }
+    // The window's program folder: beside the executable, or the user's own for an installed
+    // copy.
+    const config::ProgramFolder folder = config::SettleProgramFolder();
+    if (folder.path.empty()) return Fail(command->name, folder.error);
     return command->run(args);
 }
 
