@@ -9,6 +9,7 @@
 
 #include "cli_fixture.h"
 #include "platform/registry.h"
+#include "sim_state.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -282,6 +283,33 @@ TEST_F(DeviceCli, WifiStaticModeSendsTheTypedValues) {
                                                                     {"gateway", "10.0.0.1"},
                                                                     {"network_mode", "000"}};
     EXPECT_EQ(sent, expected);
+}
+
+TEST_F(DeviceCli, WifiLteRecordsTheMqttTextUnderTheDevicesOwnMac) {
+    RegisterDevice("QVX_USB_J2534");
+    RegisterDevice("QVX_WIFI_MQTT_J2534_CAN1");
+    SetFaults("mac=00112233AABB\n");
+    const CliRun run =
+        Run({"wifi", "lte", "--mqtt-server", "10.0.0.5", "--mqtt-user", "fleet", "--yes"},
+            {"VELKOR_MQTT_PASSWORD=pw"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    for (const char* key : {"QVX_USB_J2534", "QVX_WIFI_MQTT_J2534_CAN1"}) {
+        auto k =
+            platform::RegistryKey::Open(std::string("Software\\PassThruSupport.04.04\\") + key);
+        ASSERT_TRUE(k) << key;
+        std::string text, plain;
+        ASSERT_TRUE(k->QueryString("MQTT", text)) << key;
+        EXPECT_THAT(run.out, HasSubstr("MQTT Cfg: " + text));
+        ASSERT_TRUE(sim::OpenMqttConfig(text, plain)) << text;  // as the Wi-Fi variant opens it
+        EXPECT_EQ(plain, "10.0.0.5:1883;fleet;pw;00112233AABB");
+    }
+    std::vector<std::string> sent;
+    for (auto& o : Ioctls())
+        if (Text(o, "command") != "read_hw_info")
+            sent.push_back(Text(o, "command") + "=" + Text(o, "text"));
+    EXPECT_EQ(sent,
+              (std::vector<std::string>{"network_mode=002", "mqtt_server=10.0.0.5",
+                                        "mqtt_port=1883", "mqtt_user=fleet", "mqtt_password=pw"}));
 }
 
 }  // namespace
