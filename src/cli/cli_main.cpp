@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ void PrintOverview(std::FILE* out) {
 
 bool OutputIsTerminal() {
     return ::isatty(STDOUT_FILENO) == 1;
+}
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
 }
 
 std::string ProgramDir() {

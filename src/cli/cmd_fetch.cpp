@@ -10,14 +10,6 @@
 #include "net/curl_util.h"
 
 namespace cli {
-namespace {
-
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-}  // namespace
 
 int RunFetch(const Args& args) {
     if (!args.words.empty()) return UsageError("fetch", "unexpected " + args.words.front());

@@ -40,11 +40,6 @@ bool ModeOf(const std::string& word, NetworkMode& mode) {
     return false;
 }
 
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
 // The dialog's question: --yes answers it; a terminal asks the user; else it is not given.
 bool Answer(const std::string& question, bool yes, COperationSink& sink, bool& unanswered) {
     if (yes) return true;

@@ -32,7 +32,11 @@ int UsageError(const std::string& command, const std::string& error);
 // Whether standard output is a terminal (progress bars, questions).
 bool OutputIsTerminal();
 
-// The program folder: the folder of the running executable.
+// The value of an environment variable, "" when unset (secrets come from there, never from
+// the command line).
+std::string Env(const char* name);
+
+// The program folder (the window's: beside the executable, or the user's own when installed).
 std::string ProgramDir();
 
 int RunDevices(const Args& args);
