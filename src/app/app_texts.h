@@ -18,6 +18,11 @@ std::string MainWindowTitle();
 std::string DeviceFinderTitle();
 std::string WifiSettingsTitle();
 
+// What the database open and the device connection say when there is no Internet.
+inline constexpr const char* kNoInternet =
+    "Thanks for your time to use app, please verify you internet connection! Application need "
+    "Internet Connection ?";
+
 // The close-box question of every top-level window.
 std::string ConfirmExitQuestion();
 

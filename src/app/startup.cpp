@@ -6,6 +6,7 @@
 
 #include "app/app_texts.h"
 #include "app/dialogs.h"
+#include "app/user_info_fltk.h"
 #include "app/velkor_esp32_gui.h"
 #include "config/program_folder.h"
 #include "platform/paths.h"
@@ -19,6 +20,17 @@ int SwallowShortcut(int event) {
 
 void ConfirmExit(Fl_Widget* /*window*/, void* /*data*/) {
     if (dialogs::Ask(app::ConfirmExitQuestion())) platform::QuitAtOnce();
+}
+
+std::unique_ptr<CUserInfoFLTK> RunLoginStep(LoginValues& login) {
+    const std::string title = app::LoginWindowTitle();
+    auto window =
+        std::make_unique<CUserInfoFLTK>(430, 400, title.c_str(), &login.userId, &login.serverFolder,
+                                        &login.serverCfgFile, &login.extraText);
+    Fl::add_handler(SwallowShortcut);
+    window->callback(ConfirmExit);
+    while (window->shown()) Fl::wait();
+    return window;
 }
 
 void RunMainStep(const LoginValues& login) {
@@ -44,9 +56,10 @@ void RunApplication() {
     // The logger opens the day's file (when its folder exists) before any window or worker
     // thread can log.
     CFileLogMsg::GetInstance();
-    Fl::add_handler(SwallowShortcut);
-    // The login window arrives with the user table; until then the main step starts with
-    // the values a login starts from.
-    RunMainStep(LoginValues{});
+    LoginValues login;
+    // The main window is built only once a login has hidden the login window.
+    std::unique_ptr<CUserInfoFLTK> loginWindow = RunLoginStep(login);
+    RunMainStep(login);
+    loginWindow.reset();
     std::exit(0);
 }

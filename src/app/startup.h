@@ -5,6 +5,7 @@
 #include <FL/Fl_Widget.H>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // What a successful login hands to the main window.
@@ -21,6 +22,12 @@ int SwallowShortcut(int event);
 
 // Close-box callback of the top-level windows: asks, and on "Yes" ends the process at once.
 void ConfirmExit(Fl_Widget* window, void* data);
+
+class CUserInfoFLTK;
+
+// Shows the login window and runs the event loop until a login hides it (its exit question
+// and a registration end the process); the window is returned, hidden, with `login` filled.
+std::unique_ptr<CUserInfoFLTK> RunLoginStep(LoginValues& login);
 
 // Builds the main window for the login values and runs the event loop until it is hidden.
 void RunMainStep(const LoginValues& login);

@@ -9,9 +9,12 @@
 #include <FL/x.H>
 
 #include "app/app_texts.h"
-#include "app/browser_widgets.h"
 #include "app/main_window_callbacks.h"
 #include "app/menu_text.h"
+#include "browser/browser_table.h"
+#include "browser/paging.h"
+#include "browser/tab_view.h"
+#include "browser/widget_scroll.h"
 #include "firmware/manifest.h"
 #include "firmware/prepared_image.h"
 #include "net/curl_util.h"
@@ -38,7 +41,10 @@ CVelkor_ESP32_GUI::CVelkor_ESP32_GUI(int w, int h, const char* title, bool owner
     align(FL_ALIGN_TOP);
     when(FL_WHEN_RELEASE);
     m_LangFile = LanguageFile(kTableName);
-    m_PageSize = app::FirstTextPass(*this, m_LangFile);
+    m_Browser.pageSize = app::FirstTextPass(*this, m_LangFile);
+    m_Browser.ownerColumn = m_OwnerColumn;
+    m_Browser.ownerNumeric = m_OwnerNumeric;
+    m_Browser.ownerValue = browser::OwnerValue(m_UserId);
 
     BuildBrowserControls();
     BuildDeviceRow();
@@ -52,7 +58,10 @@ CVelkor_ESP32_GUI::CVelkor_ESP32_GUI(int w, int h, const char* title, bool owner
     show();
     LoadPicture(ImagePath("engdeu.jpg"));
     // The browser opens on its table at once, so its open button is not needed.
-    if (!m_OwnerColumn.empty()) m_DbOpenButton->hide();
+    if (!m_OwnerColumn.empty()) {
+        m_DbOpenButton->hide();
+        OpenBrowserTable();
+    }
 
     m_Hwnd = fl_xid(this);
     platform::KeepFromMaximising(fl_display, m_Hwnd, this->w(), this->h());
@@ -80,7 +89,13 @@ void CVelkor_ESP32_GUI::BuildBrowserControls() {
         PictureButton(750, 540, "dbopen.jpg", t::kDbOpen, Forward<&CVelkor_ESP32_GUI::OnDbOpen>);
 
     m_TabView = new CVelkor_ESP32TabView(9, 20, 500, 250, Text(t::kTabName).c_str(), kTableName);
+    m_TabView->color(m_TableColor);
+    m_TabView->SetRowClick([this](const std::string& recordId) { LoadRecord(recordId); });
     m_Editor = new CWidgetScroll(9, 331, 840, 140);
+    m_Editor->SetEntryAdder(
+        [](Fl_Menu_& menu, const std::string& text) { app::AddMenuText(menu, text); });
+    m_Editor->color(m_TableColor);
+    m_Editor->box(FL_BORDER_BOX);
 
     m_FilterFieldChoice = LabelledChoice(250, 490, 131, 30, t::kField);
     m_ComparisonChoice = LabelledChoice(100, 490, 100, 30, t::kComparison);
@@ -196,6 +211,6 @@ bool CVelkor_ESP32_GUI::LoadPicture(const std::string& path) {
 }
 
 void CVelkor_ESP32_GUI::ReleaseTable() {
-    if (m_pDb && m_pDbDelete) m_pDbDelete(m_pDb);
+    delete m_pDb;
     m_pDb = nullptr;
 }

@@ -15,6 +15,7 @@
 
 #include "app/script_watch.h"
 #include "app/ssdp_fltk.h"
+#include "browser/browser_state.h"
 #include "config/fltf_db_util.h"
 #include "config/gui_text.h"
 #include "device/passthru_dll.h"
@@ -26,8 +27,8 @@ class Fl_Choice;
 class Fl_Image;
 class Fl_Input;
 class Fl_Input_Choice;
+class CBrowserTable;
 class CCurl_Util;
-class CMySQLUtil;
 namespace firmware {
 class CPreparedImage;
 }
@@ -96,8 +97,8 @@ public:
     bool ProcessAppConfig(const std::string& path, const std::string& keySource, bool download,
                           Fl_Input_Choice* chooser, std::string* alert = nullptr);
 
-    // Seam to the browser (velkor_esp32_gui_browser.cpp).
-    // Creates the browser's table object when there is none and shows its first page.
+    // Seam to the browser (velkor_esp32_gui_browser.cpp): creates the table object and fills
+    // the browser when there is none (start-up, database open, a device connection).
     void OpenBrowserTable();
 
     // The logged-in user and what the login handed over.
@@ -126,19 +127,20 @@ public:
     // The maintenance scripts started without a terminal window, until their end is told.
     app::ScriptWatch m_Scripts;
 
-    // Database browser: the table object (opened by the browser) and its state.
-    CMySQLUtil* m_pDb = nullptr;
-    void (*m_pDbDelete)(CMySQLUtil*) = nullptr;  // set by whoever opens m_pDb
-    std::uint16_t m_PageSize = 5;
-    int m_Offset = 0;
-    std::uint32_t m_RowTotal = 0;
+    // Database browser: the table object (from opening until the Exit button), the state
+    // of find, sort and paging, and the record editor's mode (0 none, 1 adding).
+    CBrowserTable* m_pDb = nullptr;
+    browser::BrowserState m_Browser;
     int m_EditorMode = 0;
-    std::string m_RecordId;
-    std::string m_FilterField, m_FilterOperator, m_FilterValue, m_FilterType;
-    std::string m_SortField = "None";
-    std::string m_SortOrder;
-    std::map<int, std::string> m_HeaderCaptions, m_ColumnNames, m_PageRows;
     Fl_Color m_TableColor = 55;
+    std::string m_BrowserStatus;  // what the browser last put into the status field
+
+    // Database browser operations (velkor_esp32_gui_browser.cpp).
+    void InitDBToGUI();
+    void RefreshTable();
+    void BuildPageMenu();
+    void LoadRecord(const std::string& recordId);
+    bool SaveRecord(int mode);
 
     // Widgets.
     Fl_Button *m_ExitButton, *m_AddNewButton, *m_DoneButton, *m_CancelButton, *m_DbOpenButton;
@@ -167,6 +169,13 @@ private:
     std::string Text(const gui_text::Text& text) const;
     std::string ImagePath(const char* file) const;
     void ReleaseTable();
+    // Browser helpers (velkor_esp32_gui_browser.cpp).
+    void BuildEditorAndChoices();
+    void ShowBrowserStatus(const std::string& reason);
+    bool ShowPageAt(int offset);
+    void LoadFirstMatch();
+    void SyncFilterChoice();
+    void ShowAddNew(bool adding);
 
     std::vector<std::unique_ptr<Fl_Image>> m_ButtonImages;  // the buttons show, not own, them
 };

@@ -3,6 +3,7 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Input_Choice.H>
 
+#include "app/app_texts.h"
 #include "app/device_work.h"
 #include "app/dialogs.h"
 #include "app/menu_text.h"
@@ -18,9 +19,6 @@
 
 namespace {
 
-constexpr const char* kNoInternet =
-    "Thanks for your time to use app, please verify you internet connection! Application need "
-    "Internet Connection ?";
 constexpr const char* kConnectLabel = "&Connect with Dev";
 constexpr const char* kDisconnectLabel = "Disconnect";
 
@@ -43,7 +41,7 @@ void CVelkor_ESP32_GUI::OnConnect() {
     device::LinkState link{m_DeviceId, m_ChannelId, m_bConnected, m_DeviceMac};
     if (!device::ConnectDevice(name, m_ServerCfgFile, m_PassThruList, link, sink)) return;
     if (CheckInternet() != platform::kInternet)
-        dialogs::Alert(kNoInternet);
+        dialogs::Alert(app::kNoInternet);
     else if (!m_pDb)
         OpenBrowserTable();
     m_ConnectButton->label(kDisconnectLabel);

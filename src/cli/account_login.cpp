@@ -1,32 +1,27 @@
 #include "cli/account_login.h"
 
-#include <map>
-
 #include "config/fltf_db_util.h"
+#include "db/account.h"
 #include "db/user_record.h"
 #include "db/users_table.h"
 
 namespace cli {
 
 device::Outcome LogIn(const std::string& user, const std::string& password, AccountValues& out) {
-    CFltfDBUtil ini;
-    const std::string clsid = ini.ReadIniString(ini.AppConfigFile(), "USER_ACCOUNT", "CLSID");
-    if (clsid.empty() || IsIniMarker(clsid))
+    const db::AccountLookup lookup =
+        CUsersTable::GetInstance()->LookupAccount(db::KeptAccountId(CFltfDBUtil()));
+    if (lookup.state == db::AccountState::kFailed) return device::Outcome::Failed(lookup.reason);
+    if (lookup.state == db::AccountState::kNone)
         return device::Outcome::Failed(
-            "no account is kept in AppConfig.ini ([USER_ACCOUNT] CLSID): log in once with the "
-            "window tool");
-    std::map<std::string, UserRecord> users;
-    if (!CUsersTable::GetInstance()->FindUsers("CLSID", "=", clsid, &users))
-        return device::Outcome::Failed("the service cannot be reached for the account lookup");
-    if (users.empty()) return device::Outcome::Failed("the service holds no account " + clsid);
-    const UserRecord& account = users.begin()->second;
-    if (!user.empty() && db::UserText(account.username) != user)
+            "this program folder has no account on the service: log in or register once with "
+            "the window tool");
+    if (!user.empty() && db::UserText(lookup.user.username) != user)
         return device::Outcome::Failed("the account of this program folder is not " + user);
-    if (db::UserText(account.password) != password)
+    if (!db::PasswordMatches(lookup.user, password))
         return device::Outcome::Failed("Please provide valid password!");
-    out.userId = account.user_id;
-    out.serverFolder = account.user_server_folder;
-    out.serverCfgFile = db::UserText(account.server_cfg_file);
+    out.userId = lookup.user.user_id;
+    out.serverFolder = lookup.user.user_server_folder;
+    out.serverCfgFile = db::UserText(lookup.user.server_cfg_file);
     return device::Outcome::Done();
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <vector>
 
 // Markers the INI reader answers instead of a value.
 inline constexpr const char* kIniFileNotFound = "File Not Found";
@@ -13,6 +14,19 @@ inline constexpr const char* kIniError = "Error";
 
 // True for either marker: callers treat both as a missing value.
 bool IsIniMarker(const std::string& value);
+
+// One column of the browsed table as the record editor shows it: what the server says about
+// it and what [DB_TEXT] of the caption file adds (caption, visibility, drop-down entries).
+struct FieldDescription {
+    std::string name;
+    std::string type;  // the SQL type as the server gives it, white space removed
+    int maxLength = 0;
+    bool nullable = false;       // an empty value is allowed
+    bool autoIncrement = false;  // the server fills it (the key column)
+    bool visible = true;         // shown in the editor and the choices
+    std::string comboData;       // "None", or drop-down entries separated by ","
+    std::string caption;         // as stored: may be a byte list
+};
 
 class CFltfDBUtil {
 public:
@@ -62,6 +76,34 @@ public:
 
     // <exe>//AppConfig.ini
     std::string AppConfigFile() const;
+
+    // Field descriptions of the browsed table, numbered 0, 1, 2, ... in registration order.
+    // Registers one column: its [DB_TEXT] attributes are read from `captionFile`, or, the
+    // first time the column is met, its defaults are written there (caption = name, visible,
+    // no drop-down, the two flags). Blob columns are not registered.
+    void RegisterField(const std::string& captionFile, const std::string& name,
+                       const std::string& type, int maxLength, bool nullable, bool autoIncrement);
+    void ClearFields();
+    int FieldCount() const;
+    // Out-of-range indices give empty texts and false.
+    std::string FieldName(int index) const;
+    std::string FieldType(int index) const;
+    bool IsFieldNullable(int index) const;
+    bool IsFieldAutoIncrement(int index) const;
+    bool IsFieldVisible(int index) const;
+    // The caption, decoded when it is a byte list.
+    std::string FieldCaption(int index) const;
+    // The drop-down entries under 0, 1, 2, ...; false (map untouched) for "None".
+    bool GetComboData(int index, std::map<int, std::string>& entries) const;
+    const FieldDescription* Field(int index) const;
+
+    // Checks a value typed for the column `name` (compared case-insensitively); false with
+    // the message the user is shown. A column without a description is always valid.
+    bool ValidateField(const std::string& name, const std::string& value,
+                       std::string& message) const;
+
+private:
+    std::vector<FieldDescription> m_Fields;
 };
 
 // base + separator + name, base = $HOME, else $HOME_PATH, else "."; computed by the first

@@ -8,6 +8,8 @@ CMySQLUtil::CMySQLUtil(const std::string& table) : m_table(table) {
     GetTableInfo(m_table, m_fields);
 }
 
+CMySQLUtil::CMySQLUtil(const std::string& table, DeferColumns) : m_table(table) {}
+
 db::PostFn CMySQLUtil::Post() {
     return [this](const std::string& body, std::string* answer) {
         const int wait = static_cast<int>(std::atol(GetRespWait().c_str()));

@@ -51,6 +51,12 @@ public:
     const FieldList& Fields() const { return m_fields; }
 
 protected:
+    // Binds the object to `table` without reading its columns: for a table whose columns
+    // nobody needs, or a subclass that reads them itself (into ColumnsToFill()).
+    struct DeferColumns {};
+    CMySQLUtil(const std::string& table, DeferColumns);
+    FieldList& ColumnsToFill() { return m_fields; }
+
     // The object's transport: HttpPutGet to the request address with its wait.
     db::PostFn Post();
 

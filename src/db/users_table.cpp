@@ -13,3 +13,12 @@ bool CUsersTable::FindUsers(const std::string& column, const std::string& op,
 bool CUsersTable::InsertUser(const UserRecord& user, std::string* answer) {
     return db::InsertUser(Post(), user, answer);
 }
+
+db::AccountLookup CUsersTable::LookupAccount(const std::string& clsid) {
+    return db::LookupAccount(Post(), clsid);
+}
+
+bool CUsersTable::RegisterAccount(const CFltfDBUtil& ini, const db::NewAccount& account,
+                                  db::UuidMaker newUuid, std::string& message) {
+    return db::RegisterAccount(Post(), ini, account, newUuid, message);
+}

@@ -2,6 +2,7 @@
 // trailing blank), which the login window searches and extends.
 #pragma once
 
+#include "db/account.h"
 #include "db/mysql_util.h"
 #include "db/user_record.h"
 
@@ -21,7 +22,14 @@ public:
     // the answer or error text.
     bool InsertUser(const UserRecord& user, std::string* answer);
 
+    // The login's requests (db/account.h) over this table's transport.
+    db::AccountLookup LookupAccount(const std::string& clsid);
+    bool RegisterAccount(const CFltfDBUtil& ini, const db::NewAccount& account,
+                         db::UuidMaker newUuid, std::string& message);
+
 private:
-    CUsersTable() : CMySQLUtil("redsparrow_users ") {}
+    // The login needs none of the table's columns, so none are read: its first request is
+    // the account lookup itself.
+    CUsersTable() : CMySQLUtil("redsparrow_users ", DeferColumns{}) {}
     ~CUsersTable() override = default;
 };

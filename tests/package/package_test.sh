@@ -80,7 +80,7 @@ start() {
     kill -0 "$pid" 2>/dev/null || fail "the installed tool ended at its start"
     sleep 0.1
   done
-  fail "the installed tool showed no main window"
+  fail "the installed tool showed no window"
 }
 stop() { kill -9 "$pid"; wait "$pid" 2>/dev/null || true; pid=; }
 
@@ -88,8 +88,9 @@ start
 [ -z "$shot" ] || import -window root "$shot"
 stop
 [ -f "$user/AppConfig.ini" ] || fail "the first start wrote no AppConfig.ini in $user"
-grep -q '^Velkor_ESP32=eng' "$user/AppConfig.ini" || fail "AppConfig.ini lacks the language"
-[ -f "$user/Velkor_ESP32/eng/Velkor_ESP32.ini" ] || fail "no window texts in $user"
+# With no account kept the first window is the login's registration form; it has written the
+# service settings it starts from (the window texts follow with the main window, after a login).
+grep -q '^HttpURL=' "$user/AppConfig.ini" || fail "AppConfig.ini lacks the service settings"
 cmp -s "$user/images/off.jpg" "$work/root/usr/lib/velkor-tool/images/off.jpg" ||
   fail "the per-user folder lacks the pictures"
 [ -x "$user/Hadware_Binary/Erase_Flash/updater.sh" ] || fail "the scripts lost their x bit"

@@ -49,9 +49,13 @@ std::string NowText() {
 
 }  // namespace
 
-bool AddUser(sqlite3* db, const NewUser& user, uint64_t& userId, std::string& error) {
+bool AddUser(sqlite3* db, const NewUser& user, uint64_t& userId, std::string& error,
+             const std::string& clsid) {
     StmtPtr next = PrepareOrFail(
-        db, "SELECT MAX(1000, IFNULL(MAX(user_id), 0)) + 1 FROM redsparrow_users", error);
+        db,
+        "SELECT MAX(1000, IFNULL(MAX(user_id), 0)) + 1 FROM redsparrow_users"
+        " WHERE user_id < 2147483647",
+        error);
     if (!next || sqlite3_step(next.get()) != SQLITE_ROW) {
         if (error.empty()) error = sqlite3_errmsg(db);
         return false;
@@ -64,7 +68,8 @@ bool AddUser(sqlite3* db, const NewUser& user, uint64_t& userId, std::string& er
         " VALUES (?1, ?2, '', ?3, ?4, ?5, ?6, ?7, '', ?8, ?9)",
         error);
     if (!insert) return false;
-    sqlite3_bind_text(insert.get(), 1, platform::NewUuidText().c_str(), -1, SQLITE_TRANSIENT);
+    const std::string id = clsid.empty() ? platform::NewUuidText() : clsid;
+    sqlite3_bind_text(insert.get(), 1, id.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int64(insert.get(), 2, static_cast<sqlite3_int64>(userId));
     BindTexts(insert.get(), 3, {user.name, user.password, user.email, user.mobile,
                                 user.serverFolder, NowText(), user.serverCfgFile});

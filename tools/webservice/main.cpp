@@ -21,7 +21,7 @@ const char* const kUsage =
     "                   [--statement-ms N] [--body-limit BYTES] [--answer-limit BYTES] [--quiet]\n"
     "  webservice init --db FILE\n"
     "  webservice adduser --db FILE --name NAME --password TEXT [--email E] [--mobile M]\n"
-    "                     [--folder URL] [--cfg TEXT]        (prints the new user_id)\n"
+    "                     [--folder URL] [--cfg TEXT] [--clsid UUID]  (prints the new user_id)\n"
     "  webservice seed --db FILE --user-id N [--rows N] [--mqtt N]\n"
     "  webservice publish --data DIR --folder ACCOUNT_FOLDER --description FILE\n"
     "                     (the description format: tools/seal/README.md)\n";
@@ -118,7 +118,7 @@ int AddUserCommand(const Args& args) {
     if (user.name.empty()) return Fail("adduser needs --name");
     return WithDatabase(args, [&](sqlite3* db, std::string& error) {
         uint64_t userId = 0;
-        if (!webservice::AddUser(db, user, userId, error)) return false;
+        if (!webservice::AddUser(db, user, userId, error, Get(args, "clsid"))) return false;
         std::printf("%llu\n", static_cast<unsigned long long>(userId));
         return true;
     });

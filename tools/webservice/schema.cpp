@@ -25,7 +25,8 @@ CREATE TABLE IF NOT EXISTS redsparrow_users (
   User_reg_date datetime,
   server_cfg_file varchar(2048)
 );
-CREATE INDEX IF NOT EXISTS redsparrow_users_user_id ON redsparrow_users(user_id);
+-- One account per user_id: every browser page is restricted by it.
+CREATE UNIQUE INDEX IF NOT EXISTS redsparrow_users_user_id ON redsparrow_users(user_id);
 CREATE TABLE IF NOT EXISTS Velkor_ESP32 (
   CLSID varchar(64) NOT NULL PRIMARY KEY,
   user_id int NOT NULL DEFAULT 0,

@@ -140,7 +140,7 @@ TEST_F(FetchCli, LoginFailuresSayWhy) {
 
     platform::WriteProfileString(program + "/AppConfig.ini", "USER_ACCOUNT", "CLSID",
                                  "{00000000-0000-4000-8000-000000000000}");
-    EXPECT_THAT(Fetch().err, HasSubstr("the service holds no account"));
+    EXPECT_THAT(Fetch().err, HasSubstr("login: this program folder has no account on the service"));
 }
 
 TEST_F(FetchCli, ServiceDownAndMissingManifestExitOne) {
@@ -148,7 +148,7 @@ TEST_F(FetchCli, ServiceDownAndMissingManifestExitOne) {
     WriteConfiguration(silent.BaseUrl());
     CliRun run = Fetch();
     EXPECT_EQ(run.code, 1);
-    EXPECT_THAT(run.err, HasSubstr("login: the service cannot be reached"));
+    EXPECT_THAT(run.err, HasSubstr("login: The service cannot be reached"));
 
     // An account whose folder holds no manifest.
     clsid = AddAccount("other", "pw", service.BaseUrl() + "//Nobody//");

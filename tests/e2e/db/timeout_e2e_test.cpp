@@ -16,7 +16,7 @@ TEST(SilentService, TimeoutReachesInsertUserAndFindUsers) {
     testutil::SilentServer silent;
     dbpeer::WriteClientConfig(folder.path(), silent.BaseUrl(), "3");  // 300 ms
     CUsersTable* users = CUsersTable::GetInstance();
-    EXPECT_TRUE(users->Fields().empty());  // its table information timed out too
+    EXPECT_TRUE(users->Fields().empty());  // the user table reads no columns
     UserRecord u;
     db::SetUserText(u.CLSID, "t-1");
     std::string answer;

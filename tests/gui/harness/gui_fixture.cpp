@@ -25,6 +25,7 @@ void GuiFixture::SetUp() {
     // Device discovery of this program folder stays on the loopback interface.
     WriteFile(m_programDir + "/Passthru.ini", "[TCP]\nSSDPort=1900\nSSDPInterface=127.0.0.1\n");
     setenv("VELKOR_TERMINAL", "none", 1);
+    WriteConfig();
     ASSERT_EQ(Fl::first_window(), nullptr) << "a window of an earlier test is still open";
 }
 
@@ -39,10 +40,31 @@ void GuiFixture::CopyData(const std::string& name) {
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
-CVelkor_ESP32_GUI& GuiFixture::MakeWindow(const std::string& serverFolder,
-                                          const std::string& serverCfgFile) {
+browserpeer::BrowserService& GuiFixture::Service() {
+    static TempDir folder;  // outlives the service: made first, destroyed last
+    static browserpeer::BrowserService service(folder.path());
+    return service;
+}
+
+void GuiFixture::WriteConfig(const std::string& clsid) {
+    browserpeer::WriteProgramConfig(m_programDir, Service().BaseUrl(), clsid);
+    platform::SetModuleFileNameForTesting(m_programDir + "/velkor-tool");
+}
+
+CVelkor_ESP32_GUI& GuiFixture::MakeWindow(const std::string& account) {
+    const browserpeer::Account& a = browserpeer::AccountNamed(account);
+    return BuildWindow(a.userId, a.serverFolder, a.serverCfgFile);
+}
+
+CVelkor_ESP32_GUI& GuiFixture::MakeWindowWithFolder(const std::string& serverFolder,
+                                                    const std::string& serverCfgFile) {
+    return BuildWindow(browserpeer::AccountNamed("ann").userId, serverFolder, serverCfgFile);
+}
+
+CVelkor_ESP32_GUI& GuiFixture::BuildWindow(std::uint64_t userId, const std::string& serverFolder,
+                                           const std::string& serverCfgFile) {
     const std::string title = app::MainWindowTitle();
-    m_window = std::make_unique<CVelkor_ESP32_GUI>(870, 610, title.c_str(), true, "user_id", 0,
+    m_window = std::make_unique<CVelkor_ESP32_GUI>(870, 610, title.c_str(), true, "user_id", userId,
                                                    serverFolder, serverCfgFile, "");
     Pump();
     return *m_window;

@@ -204,7 +204,7 @@ TEST_F(DeviceWindow, WifiMqttEntryHidesBootUpdateEvenWhenThePressFails) {
 
 TEST_F(DeviceWindow, WebDlListsTheVersionsAndTheUpdateSendsTheImage) {
     Publish();
-    CVelkor_ESP32_GUI& g = MakeWindow(service.ServerFolder());
+    CVelkor_ESP32_GUI& g = MakeWindowWithFolder(service.ServerFolder());
     EXPECT_EQ(g.m_VersionChoice->menubutton()->size(), 0);  // nothing kept yet: empty list
     g.m_WebDlButton->do_callback();
     EXPECT_EQ(m_dialogs.alerts, Texts{firmware::kWebDlDone});
@@ -261,7 +261,7 @@ TEST_F(DeviceWindow, WebDlListsTheVersionsAndTheUpdateSendsTheImage) {
 
 TEST_F(DeviceWindow, UnpluggedMidTransferEndsItAndTheWindowStaysUsable) {
     Publish();
-    CVelkor_ESP32_GUI& g = MakeWindow(service.ServerFolder());
+    CVelkor_ESP32_GUI& g = MakeWindowWithFolder(service.ServerFolder());
     g.m_WebDlButton->do_callback();
     g.m_ConnectButton->do_callback();
     g.m_VersionChoice->value(1);
@@ -291,7 +291,7 @@ TEST_F(DeviceWindow, WebDlShowsItsProgressAndNamesAFailedFile) {
     std::string error;
     ASSERT_TRUE(service.Publish(many, error)) << error;
     fs::remove(service.StoredPath("file_20.dfu"));
-    CVelkor_ESP32_GUI& g = MakeWindow(service.ServerFolder());
+    CVelkor_ESP32_GUI& g = MakeWindowWithFolder(service.ServerFolder());
     Texts seen;
     Sampler sampler([&] {
         seen.push_back(std::string(g.m_StatusField->value()) + " | " +

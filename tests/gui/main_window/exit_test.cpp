@@ -4,11 +4,13 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Secret_Input.H>
 
 #include <csignal>
 
 #include "app/app_texts.h"
 #include "app/startup.h"
+#include "app/user_info_fltk.h"
 #include "app/velkor_esp32_gui.h"
 
 using testutil::GuiFixture;
@@ -22,14 +24,6 @@ void PressEscape(Fl_Window& window) {
     Fl::e_text = escape;
     Fl::e_length = 1;
     Fl::handle(FL_KEYBOARD, &window);
-}
-
-int g_deleted = 0;
-void CountDelete(CMySQLUtil*) {
-    ++g_deleted;
-}
-CMySQLUtil* FakeTable() {
-    return reinterpret_cast<CMySQLUtil*>(&g_deleted);
 }
 
 }  // namespace
@@ -95,35 +89,43 @@ TEST_F(Leaving, CloseBoxAnsweredYesEndsTheProcessAtOnce) {
 // the window.
 TEST_F(Leaving, ExitButtonReleasesTheTableOnlyOnYes) {
     CVelkor_ESP32_GUI& g = MakeWindow();
-    g.m_pDb = FakeTable();
-    g.m_pDbDelete = CountDelete;
-    g_deleted = 0;
+    CBrowserTable* const table = g.m_pDb;
+    ASSERT_NE(table, nullptr);
 
     m_dialogs.answers = {false};
     g.m_ExitButton->do_callback();
-    EXPECT_EQ(g.m_pDb, FakeTable());
-    EXPECT_EQ(g_deleted, 0);
+    EXPECT_EQ(g.m_pDb, table);
     EXPECT_TRUE(g.shown());
 
     m_dialogs.answers = {true};
     g.m_ExitButton->do_callback();
     EXPECT_EQ(g.m_pDb, nullptr);
-    EXPECT_EQ(g_deleted, 1);
     EXPECT_FALSE(g.shown());
     EXPECT_EQ(m_dialogs.questions.size(), 2u);
 }
 
-// The whole program in a child: the Exit button answered "Yes" ends the main loop and the
-// process exits with code 0.
+// The whole program in a child: the login window first, the main window only after the
+// login, and the Exit button answered "Yes" ends the main loop with exit code 0.
 TEST_F(Leaving, ExitButtonYesEndsTheProgramWithCodeZero) {
+    const browserpeer::Account& ann = browserpeer::AccountNamed("ann");
+    WriteConfig(ann.clsid);
     EXPECT_EXIT(
         {
             m_dialogs.answers = {true};
+            static std::string password;
+            password = ann.password;
             Fl::add_timeout(0.3, [](void*) {
-                auto* g = dynamic_cast<CVelkor_ESP32_GUI*>(Fl::first_window());
-                if (!g) std::_Exit(4);
-                if (!g->callback() || g->callback() != ConfirmExit) std::_Exit(5);
-                g->m_ExitButton->do_callback();
+                auto* login = dynamic_cast<CUserInfoFLTK*>(Fl::first_window());
+                if (!login || login->callback() != ConfirmExit) std::_Exit(4);
+                login->m_PasswordInput->value(password.c_str());
+                login->m_ActionButton->do_callback();
+                Fl::add_timeout(0.3, [](void*) {
+                    auto* g = dynamic_cast<CVelkor_ESP32_GUI*>(Fl::first_window());
+                    if (!g) std::_Exit(5);
+                    if (!g->callback() || g->callback() != ConfirmExit) std::_Exit(6);
+                    if (g->m_UserId != 1001) std::_Exit(7);
+                    g->m_ExitButton->do_callback();
+                });
             });
             RunApplication();
         },

@@ -11,8 +11,9 @@
 
 #include <filesystem>
 
-#include "app/browser_widgets.h"
 #include "app/velkor_esp32_gui.h"
+#include "browser/tab_view.h"
+#include "browser/widget_scroll.h"
 #include "config/gui_text.h"
 #include "platform/ini.h"
 #include "platform/window.h"
@@ -111,7 +112,9 @@ TEST_F(MainWindow, EveryControlAtItsPlaceWithItsTextAndPicture) {
             EXPECT_NE(e.widget->image(), nullptr);  // every picture button
         }
     }
-    EXPECT_FALSE(g.m_AddNewButton->visible());
+    // The browser opened on its table: Add New offered, the database-open button not needed.
+    ASSERT_NE(g.m_pDb, nullptr);
+    EXPECT_TRUE(g.m_AddNewButton->visible());
     EXPECT_FALSE(g.m_DoneButton->visible());
     EXPECT_FALSE(g.m_CancelButton->visible());
     EXPECT_FALSE(g.m_DbOpenButton->visible());
@@ -188,7 +191,7 @@ TEST_F(MainWindow, FirstStartInEmptyProgramFolder) {
     EXPECT_EQ(
         platform::ReadProfileString(texts, t::kSection, t::kAppExitMsg.key, "<missing>", 2024),
         "<missing>");
-    EXPECT_EQ(g.m_PageSize, 5);
+    EXPECT_EQ(g.m_Browser.pageSize, 5);
 
     // Without pictures the picture buttons are 0 x 0 and the picture area stays empty.
     EXPECT_EQ(g.m_ExitButton->w(), 0);
@@ -223,7 +226,7 @@ TEST_F(MainWindow, StoredTextsAreUsedAndDecoded) {
     platform::WriteProfileString(texts, "GUI_TEXT", "APP_EXIT_MSG", "45\\6E\\64\\65\\3F");  // Ende?
 
     CVelkor_ESP32_GUI& g = MakeWindow();
-    EXPECT_EQ(g.m_PageSize, 10);
+    EXPECT_EQ(g.m_Browser.pageSize, 10);
     EXPECT_STREQ(g.m_ExitButton->tooltip(), "Stop");
     EXPECT_STREQ(g.m_FilterFieldChoice->label(), "Feld:");
     EXPECT_STREQ(g.m_SortFieldChoice->label(), "Feld:");
@@ -244,7 +247,7 @@ TEST_F(MainWindow, MissingLanguageFolderGivesDefaultsAndWritesNothing) {
     const auto before = Tree(dir);
 
     CVelkor_ESP32_GUI& g = MakeWindow();
-    EXPECT_EQ(g.m_PageSize, 5);
+    EXPECT_EQ(g.m_Browser.pageSize, 5);
     EXPECT_STREQ(g.m_ExitButton->tooltip(), "Exit");
     EXPECT_STREQ(g.m_ComparisonChoice->label(), "Comparison:");
     EXPECT_STREQ(g.m_TabView->label(), "Velkor_ESP32");
