@@ -1,11 +1,12 @@
 # The installed tool and its Debian package. `cmake --install` lays out the program folder
-# the build stages (the tool and data/) under lib/velkor-tool, with the marker that makes the
-# tool work in a per-user program folder, a command on the PATH, a desktop entry and an icon;
+# the build stages (the tool, its command-line tool velkor and data/) under lib/velkor-tool,
+# with the marker that makes both work in a per-user program folder, the two commands on the
+# PATH, a desktop entry and an icon;
 # `cpack` (in the build folder) makes the Debian package of the same files.
 set(VELKOR_INSTALL_PROGRAM_DIR lib/velkor-tool)
 set(_packaging ${CMAKE_SOURCE_DIR}/packaging)
 
-install(TARGETS velkor-tool RUNTIME DESTINATION ${VELKOR_INSTALL_PROGRAM_DIR})
+install(TARGETS velkor-tool velkor RUNTIME DESTINATION ${VELKOR_INSTALL_PROGRAM_DIR})
 # Fixed permissions, whatever the checkout's umask left: the scripts the tool starts are
 # executable, everything else is read by all.
 install(DIRECTORY ${VELKOR_DATA_DIR}/ DESTINATION ${VELKOR_INSTALL_PROGRAM_DIR}
@@ -18,8 +19,10 @@ install(FILES ${_packaging}/velkor-tool.installed DESTINATION ${VELKOR_INSTALL_P
 install(CODE "
   set(_bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
   file(MAKE_DIRECTORY \"\${_bin}\")
-  file(CREATE_LINK ../${VELKOR_INSTALL_PROGRAM_DIR}/velkor-tool \"\${_bin}/velkor-tool\" SYMBOLIC)
-  message(STATUS \"Installing: \${_bin}/velkor-tool -> ../${VELKOR_INSTALL_PROGRAM_DIR}/velkor-tool\")")
+  foreach(_command velkor-tool velkor)
+    file(CREATE_LINK ../${VELKOR_INSTALL_PROGRAM_DIR}/\${_command} \"\${_bin}/\${_command}\" SYMBOLIC)
+    message(STATUS \"Installing: \${_bin}/\${_command} -> ../${VELKOR_INSTALL_PROGRAM_DIR}/\${_command}\")
+  endforeach()")
 install(FILES ${_packaging}/velkor-tool.desktop DESTINATION share/applications)
 install(FILES ${_packaging}/velkor-tool.png DESTINATION share/icons/hicolor/128x128/apps)
 

@@ -47,14 +47,11 @@ void RunMainStep(const LoginValues& login) {
 
 void RunApplication() {
     // Every file the tool reads or writes lies in its program folder, so it is settled first.
-    const config::ProgramFolder folder = config::ChooseProgramFolder(
-        platform::ModuleDirectory(),
-        config::DataHome(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")));
+    const config::ProgramFolder folder = config::SettleProgramFolder();
     if (folder.path.empty()) {
         dialogs::Alert(folder.error);
         std::exit(1);
     }
-    platform::SetProgramFolder(folder.path);
     platform::InitComponentRuntime();
     // The logger opens the day's file (when its folder exists) before any window or worker
     // thread can log.

@@ -1,7 +1,10 @@
 #include "config/program_folder.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
+
+#include "platform/paths.h"
 
 namespace fs = std::filesystem;
 
@@ -64,6 +67,13 @@ ProgramFolder ChooseProgramFolder(const std::string& moduleDir, const std::strin
     return {folder, ""};
 }
 
+ProgramFolder SettleProgramFolder() {
+    ProgramFolder folder = ChooseProgramFolder(
+        platform::ModuleDirectory(), DataHome(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")));
+    if (!folder.path.empty()) platform::SetProgramFolder(folder.path);
+    return folder;
+}
+
 bool FillUserFolder(const std::string& source, const std::string& target, std::string* why) {
     const fs::path from(source), to(target);
     if (!MakeFolder(to, why)) return false;
@@ -74,7 +84,9 @@ bool FillUserFolder(const std::string& source, const std::string& target, std::s
         if (ec) return Fail(why, "cannot read the folder", from, ec);
         const fs::path& path = it->path();
         const std::string name = path.filename().string();
-        if (it.depth() == 0 && (name == kExecutableName || name == kInstalledMarker)) continue;
+        if (it.depth() == 0 &&
+            (name == kExecutableName || name == kCommandLineName || name == kInstalledMarker))
+            continue;
         const fs::path dest = to / path.lexically_relative(from);
         const fs::file_status have = fs::symlink_status(dest, ec);
         const bool present = !ec && have.type() != fs::file_type::not_found;

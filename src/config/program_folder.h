@@ -10,8 +10,10 @@ namespace config {
 
 // The file the installation lays beside the installed executable.
 inline constexpr const char* kInstalledMarker = "velkor-tool.installed";
-// The executable's name; an installed one is not copied into the per-user folder.
+// The executables' names (the window's and the command line's); installed ones are not copied
+// into the per-user folder.
 inline constexpr const char* kExecutableName = "velkor-tool";
+inline constexpr const char* kCommandLineName = "velkor";
 // The per-user program folder's name under the data home.
 inline constexpr const char* kUserFolderName = "velkor-tool";
 
@@ -28,8 +30,14 @@ struct ProgramFolder {
 // install marker, `dataHome`/velkor-tool, made and filled from `moduleDir` (FillUserFolder).
 ProgramFolder ChooseProgramFolder(const std::string& moduleDir, const std::string& dataHome);
 
+// Settles the program folder of this process at its start, before any file of it is used:
+// ChooseProgramFolder for the executable's folder and the user's data home (XDG_DATA_HOME,
+// HOME), made the folder every later ModuleDirectory() answers. On failure nothing changes
+// and `error` says why.
+ProgramFolder SettleProgramFolder();
+
 // Copies into `target` (made, with its parents, when missing) every folder and regular file
-// of `source` that `target` lacks, except the executable and the marker. Nothing that exists
+// of `source` that `target` lacks, except the executables and the marker. Nothing that exists
 // in `target` is replaced. Each file arrives whole (copied beside its place, then renamed)
 // with the source's permissions plus the owner's write permission; folders get the owner's
 // full permissions. False, with the reason in *why, at the first failure.

@@ -64,10 +64,11 @@ void CloseDevice(LinkState link) {
 }
 
 Outcome ConnectDevice(const std::string& entry, const std::string& serverCfgFile,
-                      std::set<PassThruInfo>& list, LinkState link, COperationSink& sink) {
+                      std::set<PassThruInfo>& list, LinkState link, COperationSink& sink,
+                      const std::string& registration) {
     std::string path;
-    if (!FindFunctionLibrary(kUsbEntry, path, list))
-        return Outcome::Failed(std::string("no J2534 registration named ") + kUsbEntry);
+    if (!FindFunctionLibrary(registration, path, list))
+        return Outcome::Failed("no J2534 registration named " + registration);
     const std::string name = ConnectionName(entry, serverCfgFile, link.mac);
     const Opened opened = Open(path, name, link, sink);
     if (opened != Opened::kYes) {

@@ -59,12 +59,14 @@ bool OpenDevice(const std::string& path, const std::string& name, LinkState link
 // channel ID stays; with the library released every command on it fails with status 8.
 void CloseDevice(LinkState link);
 
-// The connection of a device entry: the registration "QVX_USB_J2534" (refreshing `list`),
-// the device opened under the entry's connection name, the management channel connected,
-// `connected` set. No registration fails without a message; the other failures tell the sink
-// "Failed to find Device.Please connect device thrught USB port." and close the device.
+// The connection of a device entry: the library of `registration` ("QVX_USB_J2534", the one
+// every variant uses, unless a front end names another; `list` is refreshed), the device
+// opened under the entry's connection name, the management channel connected, `connected`
+// set. No registration fails without a message; the other failures tell the sink "Failed to
+// find Device.Please connect device thrught USB port." and close the device.
 Outcome ConnectDevice(const std::string& entry, const std::string& serverCfgFile,
-                      std::set<PassThruInfo>& list, LinkState link, COperationSink& sink);
+                      std::set<PassThruInfo>& list, LinkState link, COperationSink& sink,
+                      const std::string& registration = kUsbEntry);
 
 // What the hardware information says, each member as a text without quotation marks.
 struct HwInfo {

@@ -32,6 +32,8 @@ $contents"
 lib='\./usr/lib/velkor-tool'
 expect 'lrwxrwxrwx' '\./usr/bin/velkor-tool -> \.\./lib/velkor-tool/velkor-tool'
 expect '-rwxr-xr-x' "$lib/velkor-tool"
+expect 'lrwxrwxrwx' '\./usr/bin/velkor -> \.\./lib/velkor-tool/velkor'
+expect '-rwxr-xr-x' "$lib/velkor"
 expect '-rw-r--r--' "$lib/velkor-tool\.installed"
 expect '-rw-r--r--' "$lib/Hadware_Binary/common\.sh"
 expect '-rwxr-xr-x' "$lib/Hadware_Binary/Erase_Flash/updater\.sh"
@@ -42,7 +44,7 @@ done
 expect '-rw-r--r--' '\./usr/share/applications/velkor-tool\.desktop'
 expect '-rw-r--r--' '\./usr/share/icons/hicolor/128x128/apps/velkor-tool\.png'
 # Only the tool's own files: no test program, peer or build file comes along.
-extra=$(cut -d' ' -f2- <<<"$contents" | grep -vE '^\./(usr/((bin|lib|share)/)?)?$|^\./usr/bin/velkor-tool -> |^\./usr/lib/velkor-tool/((velkor-tool(\.installed)?)|images/.*|Hadware_Binary/.*)?$|^\./usr/share/(applications|icons)/' || true)
+extra=$(cut -d' ' -f2- <<<"$contents" | grep -vE '^\./(usr/((bin|lib|share)/)?)?$|^\./usr/bin/velkor(-tool)? -> |^\./usr/lib/velkor-tool/((velkor(-tool(\.installed)?)?)|images/.*|Hadware_Binary/.*)?$|^\./usr/share/(applications|icons)/' || true)
 [ -z "$extra" ] || fail "the package holds more than the tool: $extra"
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libfltk1\.3' <<<"$depends" || fail "Depends lacks FLTK: $depends"
@@ -92,8 +94,14 @@ grep -q '^HttpURL=' "$user/AppConfig.ini" || fail "AppConfig.ini lacks the servi
 cmp -s "$user/images/off.jpg" "$work/root/usr/lib/velkor-tool/images/off.jpg" ||
   fail "the per-user folder lacks the pictures"
 [ -x "$user/Hadware_Binary/Erase_Flash/updater.sh" ] || fail "the scripts lost their x bit"
-[ ! -e "$user/velkor-tool" ] && [ ! -e "$user/velkor-tool.installed" ] ||
-  fail "the executable or the marker was copied"
+[ ! -e "$user/velkor-tool" ] && [ ! -e "$user/velkor" ] && [ ! -e "$user/velkor-tool.installed" ] ||
+  fail "an executable or the marker was copied"
+# The command-line tool works in the same per-user folder.
+mkdir "$work/passthru"
+rc=0
+err=$(PASSTHRU_DIR="$work/passthru" "$work/root/usr/bin/velkor" flash --version 1.0 2>&1 >/dev/null) || rc=$?
+[ "$rc" -eq 1 ] && grep -qF "no manifest $user/AppConfig.dfu" <<<"$err" ||
+  fail "the installed velkor does not work in $user (exit $rc): $err"
 [ "$(cd "$work/root" && find . -printf '%M %s %p\n' | sort)" = "$installed_before" ] ||
   fail "the tool changed its installed folder"
 
