@@ -432,12 +432,15 @@ TEST_F(Browser, ClickedRowFillsTheForm) {
         clicked = id;
         g.LoadRecord(id);
     });
-    // Through the X server, as the technician clicks: the third row of the page.
-    Pump(0.3);
+    // Through the X server, as the technician clicks: the third row of the page. On a busy
+    // machine the window may be mapped only later, so the click is repeated until it lands.
     const std::string command =
         "xdotool mousemove --window " + std::to_string(g.m_Hwnd) + " 60 108 click 1 2>/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    for (int i = 0; i < 50 && clicked.empty(); ++i) Pump(0.05);
+    for (int attempt = 0; attempt < 20 && clicked.empty(); ++attempt) {
+        Pump(0.3);
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        for (int i = 0; i < 10 && clicked.empty(); ++i) Pump(0.05);
+    }
     ASSERT_EQ(clicked, PageIds(g)[2]);
     EXPECT_EQ(g.m_Browser.recordId, clicked);
     EXPECT_EQ(g.m_Editor->ItemValue(RowOf(*g.m_Editor, "CLSID")), clicked);
