@@ -21,6 +21,7 @@ find_package(SQLite3 REQUIRED)
 pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
 pkg_check_modules(UDEV REQUIRED IMPORTED_TARGET libudev)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+pkg_check_modules(MARIADB REQUIRED IMPORTED_TARGET libmariadb)
 
 find_library(MBEDCRYPTO_LIB mbedcrypto REQUIRED)
 find_path(MBEDTLS_INCLUDE_DIR mbedtls/aes.h REQUIRED)

@@ -13,7 +13,7 @@ namespace {
 
 std::unique_ptr<WebService> StartService(const BenchPeer& peer, bool secure) {
     ServiceOptions options;
-    options.database = peer.root + (secure ? "/tls.sqlite" : "/plain.sqlite");
+    options.database.file = peer.root + (secure ? "/tls.sqlite" : "/plain.sqlite");
     options.dataFolder = peer.dataFolder;
     options.quiet = true;
     if (secure) {

@@ -1,5 +1,7 @@
-// Loopback load test: 64 clients, mixed QUERY/COUNT/INSERT, against the service and, as the
-// peer, the same mix run directly on SQLite by 64 threads. The clients work in rounds: at the
+// Loopback load test: 64 clients, mixed QUERY/COUNT/INSERT, against the service on SQLite and,
+// as its peer, the same mix run directly on SQLite by 64 threads; then against one and against
+// two service instances sharing one database on a MariaDB server of the program's own (the
+// clients split over the two). The clients work in rounds: at the
 // start of each, all of them open a new connection at the same instant (the listener must
 // queue them, not reset them), then send their requests of the round on it. Checks that no
 // connection was reset or dropped by a full listen queue (the system's count of listen queue
@@ -25,6 +27,7 @@
 #include "database.h"
 #include "db/table_requests.h"
 #include "http_client.h"
+#include "mariadb_server.h"
 #include "temp_dir.h"
 #include "web_service.h"
 
@@ -79,7 +82,7 @@ using Client = std::function<Result(const Request&)>;
 // from `makeClient`, all threads released at once. The latency of every request goes to
 // `series`.
 void RunClients(Outcome& outcome, bench::Series& series,
-                const std::function<Client()>& makeClient) {
+                const std::function<Client(int client)>& makeClient) {
     std::vector<std::vector<Clock::duration>> latencies(kClients);
     std::vector<std::thread> threads;
     std::barrier roundStart(kClients);
@@ -87,7 +90,7 @@ void RunClients(Outcome& outcome, bench::Series& series,
     for (int c = 0; c < kClients; ++c)
         threads.emplace_back([&, c] {
             for (int round = 0; round < kRounds; ++round) {
-                Client send = makeClient();
+                Client send = makeClient(c);
                 roundStart.arrive_and_wait();
                 for (int i = round * kRequestsPerRound; i < (round + 1) * kRequestsPerRound; ++i) {
                     const Request request = MakeRequest(c, i);
@@ -106,7 +109,7 @@ void RunClients(Outcome& outcome, bench::Series& series,
 }
 
 void Print(const char* who, const Outcome& o) {
-    std::printf("%-14s %6d requests in %6.2f s: %8.0f req/s, errors %d (resets %d)\n", who,
+    std::printf("%-22s %6d requests in %6.2f s: %8.0f req/s, errors %d (resets %d)\n", who,
                 kClients * kRequests, o.seconds, kClients * kRequests / o.seconds, o.errors.load(),
                 o.resets.load());
 }
@@ -162,61 +165,144 @@ long ListenOverflows() {
 
 }  // namespace
 
-int main() {
-    testutil::TempDir dir;
-    const std::string served = dir.path() + "/served.db", direct = dir.path() + "/direct.db";
-    if (!SeedInto(served) || !SeedInto(direct)) return 1;
-
-    ServiceOptions options;
-    options.database = served;
-    options.dataFolder = dir.path();
-    options.quiet = true;
-    WebService service(options);
-    std::string error;
-    if (!service.Start(error)) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
-    const std::string url = service.BaseUrl() + "//api//example//jsondata";
-
-    const std::string what = "one request of the mix, 64 clients at once";
-    Outcome http, peer;
-    std::mutex reasonsLock;
-    std::map<std::string, int> reasons;  // of the failed requests
-    const long overflowsBefore = ListenOverflows();
-    RunClients(http, bench::Series::Start(what + ": ours"), [&]() -> Client {
+// The HTTP clients of one run, client c sending to urls[c % urls.size()]; failed requests
+// counted by reason.
+class HttpRun {
+public:
+    explicit HttpRun(std::vector<std::string> urls) : m_urls(std::move(urls)) {}
+    Client operator()(int c) {
         auto client = std::make_shared<testutil::HttpClient>();
-        return [&, client](const Request& r) {
+        const std::string url = m_urls[c % m_urls.size()];
+        return [this, client, url](const Request& r) {
             const testutil::HttpAnswer answer = client->Post(url, db::RequestBody(r.kind, r.sql));
             if (answer.status == 200 && (std::string(r.kind) != "INSERT" ||
                                          answer.body == "{\"AUTOCODE\":{\"rows_changed\":\"1\"}}"))
                 return Result::Ok;
             const std::string reason =
                 answer.status ? "status " + std::to_string(answer.status) : answer.error;
-            std::lock_guard<std::mutex> lock(reasonsLock);
+            std::lock_guard<std::mutex> lock(m_lock);
             ++reasons[reason];
             return reason.find("reset") != std::string::npos ? Result::Reset : Result::Failed;
         };
-    });
+    }
+    std::map<std::string, int> reasons;
+
+private:
+    std::vector<std::string> m_urls;
+    std::mutex m_lock;
+};
+
+// `instances` services on `database`, started; null on failure.
+std::vector<std::unique_ptr<WebService>> StartServices(const DatabaseAddress& database,
+                                                       const std::string& folder, int instances) {
+    std::vector<std::unique_ptr<WebService>> services;
+    for (int i = 0; i < instances; ++i) {
+        ServiceOptions options;
+        options.database = database;
+        options.dataFolder = folder;
+        options.quiet = true;
+        services.push_back(std::make_unique<WebService>(options));
+        std::string error;
+        if (!services.back()->Start(error)) {
+            std::fprintf(stderr, "service: %s\n", error.c_str());
+            return {};
+        }
+    }
+    return services;
+}
+
+std::vector<std::string> Urls(const std::vector<std::unique_ptr<WebService>>& services) {
+    std::vector<std::string> urls;
+    for (const auto& s : services) urls.push_back(s->BaseUrl() + "//api//example//jsondata");
+    return urls;
+}
+
+// A fresh database on the program's MariaDB server seeded as the SQLite ones; false on failure.
+bool MariaDbDatabase(DatabaseAddress& admin, DatabaseAddress& service) {
+    testutil::MariaDbServer& server = testutil::MariaDbServer::Shared();
+    std::string error;
+    std::unique_ptr<AdminStore> store;
+    if (server.NewDatabase(admin, service)) store = webservice::OpenAdminStore(admin, error);
+    if (store && store->SeedDeviceRows(7, kSeedRows, 1, error)) return true;
+    std::fprintf(stderr, "MariaDB: %s%s\n", server.Error().c_str(), error.c_str());
+    return false;
+}
+
+long long RowsIn(const DatabaseAddress& admin) {
+    std::string error;
+    std::unique_ptr<AdminStore> store = webservice::OpenAdminStore(admin, error);
+    return store ? store->CountRows(kDeviceTable) : -1;
+}
+
+// One run of the mix against `instances` services on `database`; false when it could not run.
+bool RunServed(const char* who, const DatabaseAddress& database, const std::string& folder,
+               int instances, Outcome& outcome, std::map<std::string, int>& reasons) {
+    auto services = StartServices(database, folder, instances);
+    if (services.empty()) return false;
+    HttpRun run(Urls(services));
+    RunClients(
+        outcome,
+        bench::Series::Start(std::string("one request of the mix, 64 clients at once: ") + who),
+        [&](int c) { return run(c); });
+    for (auto& s : services) s->Stop();
+    for (const auto& [reason, count] : run.reasons)
+        reasons[std::string(who) + ": " + reason] += count;
+    return true;
+}
+
+int main() {
+    testutil::TempDir dir;
+    const std::string served = dir.path() + "/served.db", direct = dir.path() + "/direct.db";
+    if (!SeedInto(served) || !SeedInto(direct)) return 1;
+    DatabaseAddress one, oneService, two, twoService;
+    DatabaseAddress sqlite;
+    sqlite.file = served;
+
+    Outcome http, peer, mariaOne, mariaTwo;
+    std::map<std::string, int> reasons;  // of the failed requests
+    const long overflowsBefore = ListenOverflows();
+    if (!RunServed("ours", sqlite, dir.path(), 1, http, reasons)) return 1;
     const long overflows = ListenOverflows() - overflowsBefore;
-    service.Stop();
-    RunClients(peer, bench::Series::Start(what + ": direct SQLite"),
-               [&] { return DirectClient(direct); });
+    RunClients(peer,
+               bench::Series::Start("one request of the mix, 64 clients at once: direct SQLite"),
+               [&](int) { return DirectClient(direct); });
+    const long overflowsBeforeMaria = ListenOverflows();
+    // Each database in turn: setting one up gives the service account the rights on it alone.
+    if (!MariaDbDatabase(one, oneService) ||
+        !RunServed("one instance on MariaDB", oneService, dir.path(), 1, mariaOne, reasons) ||
+        !MariaDbDatabase(two, twoService) ||
+        !RunServed("two instances on MariaDB", twoService, dir.path(), 2, mariaTwo, reasons))
+        return 1;
+    const long overflowsMaria = ListenOverflows() - overflowsBeforeMaria;
 
     const long long expected = kSeedRows + kClients * InsertsPerClient();
-    const long long rowsServed = RowsIn(served), rowsDirect = RowsIn(direct);
+    const long long rowsServed = RowsIn(served), rowsDirect = RowsIn(direct), rowsOne = RowsIn(one),
+                    rowsTwo = RowsIn(two);
     std::printf(
         "%d clients x %d rounds x %d requests, a new connection each round opened by all at "
         "once, mixed QUERY/COUNT/INSERT on loopback\n",
         kClients, kRounds, kRequestsPerRound);
-    Print("service (HTTP)", http);
+    Print("service on SQLite", http);
     Print("direct SQLite", peer);
+    Print("1 instance, MariaDB", mariaOne);
+    Print("2 instances, MariaDB", mariaTwo);
     for (const auto& [reason, count] : reasons) std::printf("  %5d x %s\n", count, reason.c_str());
-    std::printf("listen queue overflows on this machine meanwhile: %ld (%d connections opened)\n",
-                overflows, kClients * kRounds);
-    std::printf("throughput ratio service/direct %.2f\n", peer.seconds / http.seconds);
-    std::printf("rows afterwards: service %lld, direct %lld, expected %lld\n", rowsServed,
-                rowsDirect, expected);
+    std::printf(
+        "listen queue overflows on this machine meanwhile: %ld (%d connections opened "
+        "per run)\n",
+        overflows + overflowsMaria, kClients * kRounds);
+    std::printf(
+        "throughput ratio service/direct on SQLite %.2f; two/one instances on MariaDB "
+        "%.2f\n",
+        peer.seconds / http.seconds, mariaOne.seconds / mariaTwo.seconds);
+    std::printf(
+        "rows afterwards: service %lld, direct %lld, MariaDB one instance %lld, two "
+        "instances %lld, expected %lld each\n",
+        rowsServed, rowsDirect, rowsOne, rowsTwo, expected);
     bench::PrintSummary();
-    const bool ok =
-        http.errors == 0 && peer.errors == 0 && overflows == 0 && rowsServed == expected;
+    const bool ok = http.errors == 0 && peer.errors == 0 && mariaOne.errors == 0 &&
+                    mariaTwo.errors == 0 && overflows + overflowsMaria == 0 &&
+                    rowsServed == expected && rowsOne == expected && rowsTwo == expected;
     std::printf("%s\n", ok ? "load test passed" : "LOAD TEST FAILED");
     return ok ? 0 : 1;
 }

@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     if (!Seed(dbPath)) return 1;
     std::ofstream(world.dir.path() + "/ping") << "1";
     ServiceOptions options;
-    options.database = dbPath;
+    options.database.file = dbPath;
     options.dataFolder = world.dir.path();
     options.quiet = true;
     world.service = std::make_unique<WebService>(options);

@@ -26,7 +26,7 @@ std::string Quoted(const std::string& text) {
 PublishedService::PublishedService(bool secure) {
     std::filesystem::create_directories(dir / "data");
     ServiceOptions options;
-    options.database = dir / "service.db";
+    options.database.file = dir / "service.db";
     options.dataFolder = dir / "data";
     options.transfer.connections = 4;
     options.quiet = true;

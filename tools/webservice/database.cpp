@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -78,4 +79,66 @@ void Database::Release(Connection* connection) {
 const std::vector<ColumnInfo>* Database::Columns(const std::string& table) const {
     const auto it = m_columns.find(webservice::ToolTableName(table));
     return it == m_columns.end() ? nullptr : &it->second;
+}
+
+namespace {
+
+using StmtPtr = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+
+// The error of a statement that stopped before its end.
+ServiceError StepError(const Database::Lease& lease, int rc, int statementMs) {
+    if (lease.guard().TimedOut()) return webservice::StatementTooSlow(statementMs);
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        return {503, "Database busy", "The database is busy. Please try again."};
+    if ((rc & 0xff) == SQLITE_CONSTRAINT)
+        return {400, "Record not stored",
+                std::string("The record breaks a rule of the table: ") +
+                    sqlite3_errmsg(lease.db()) + "."};
+    return {500, "Database error",
+            std::string("The database reported an error: ") + sqlite3_errmsg(lease.db()) + "."};
+}
+
+}  // namespace
+
+bool Database::Read(const std::string& sql, int statementMs, ReadSink& sink, ServiceError& error) {
+    auto lease = Acquire();
+    StmtPtr stmt(lease->guard().Prepare(sql, StatementKind::Read, error), &sqlite3_finalize);
+    if (!stmt) return false;
+    lease->guard().StartClock(statementMs);
+    const int columns = sqlite3_column_count(stmt.get());
+    std::vector<std::string> names;
+    for (int i = 0; i < columns; ++i) names.push_back(sqlite3_column_name(stmt.get(), i));
+    if (!sink.Columns(names, error)) return false;
+    std::vector<std::string_view> values(columns);
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        for (int i = 0; i < columns; ++i) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), i));
+            values[i] = text ? std::string_view(text, sqlite3_column_bytes(stmt.get(), i))
+                             : std::string_view();
+        }
+        if (!sink.Row(values, error)) return false;
+    }
+    if (rc == SQLITE_DONE) return true;
+    error = StepError(*lease, rc, statementMs);
+    return false;
+}
+
+bool Database::Write(const std::string& sql, int statementMs, long long& changes,
+                     ServiceError& error) {
+    auto lease = Acquire();
+    StmtPtr stmt(lease->guard().Prepare(sql, StatementKind::Write, error), &sqlite3_finalize);
+    if (!stmt) return false;
+    lease->guard().StartClock(statementMs);
+    int rc;
+    {
+        // The statement runs alone under the write lock.
+        std::lock_guard<std::mutex> lock(m_writeLock);
+        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        }
+        changes = sqlite3_changes(lease->db());
+    }
+    if (rc == SQLITE_DONE) return true;
+    error = StepError(*lease, rc, statementMs);
+    return false;
 }

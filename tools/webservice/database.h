@@ -1,4 +1,4 @@
-// The service's SQLite database: a small pool of guarded connections to one file (WAL), the
+// The service's SQLite storage: a small pool of guarded connections to one file (WAL), the
 // tool's schema created on open, and one lock that keeps writers in line.
 #pragma once
 
@@ -13,8 +13,9 @@
 
 #include "schema.h"
 #include "sql_guard.h"
+#include "storage.h"
 
-class Database {
+class Database : public Storage {
 public:
     struct Connection {
         sqlite3* db = nullptr;
@@ -37,7 +38,7 @@ public:
     };
 
     Database() = default;
-    ~Database();
+    ~Database() override;
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
@@ -50,8 +51,11 @@ public:
     // Held around every modifying statement, so writers never wait on SQLite's busy lock.
     std::mutex& WriteLock() { return m_writeLock; }
 
-    // Columns of a tool table as read when the database was opened; null for other names.
-    const std::vector<ColumnInfo>* Columns(const std::string& table) const;
+    const std::vector<ColumnInfo>* Columns(const std::string& table) const override;
+    bool Read(const std::string& sql, int statementMs, ReadSink& sink,
+              ServiceError& error) override;
+    bool Write(const std::string& sql, int statementMs, long long& changes,
+               ServiceError& error) override;
 
 private:
     void Release(Connection* connection);

@@ -12,28 +12,10 @@ namespace webservice {
 
 namespace {
 
-using StmtPtr = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
-
 CommandAnswer Fail(CommandAnswer answer, const ServiceError& error) {
     answer.status = error.status;
     answer.body = ErrorPage(error);
     return answer;
-}
-
-// The error of a statement that stopped before its end.
-ServiceError StepError(const Database::Lease& lease, int rc, const CommandLimits& limits) {
-    if (lease.guard().TimedOut())
-        return {504, "Statement too slow",
-                "The database statement ran longer than " + std::to_string(limits.statementMs) +
-                    " ms and was stopped. Narrow the search or ask for fewer rows."};
-    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-        return {503, "Database busy", "The database is busy. Please try again."};
-    if ((rc & 0xff) == SQLITE_CONSTRAINT)
-        return {400, "Record not stored",
-                std::string("The record breaks a rule of the table: ") +
-                    sqlite3_errmsg(lease.db()) + "."};
-    return {500, "Database error",
-            std::string("The database reported an error: ") + sqlite3_errmsg(lease.db()) + "."};
 }
 
 ServiceError TooLarge(const CommandLimits& limits) {
@@ -49,70 +31,63 @@ void AppendMember(std::string& out, const char* name, const std::string& value) 
 }
 
 // {"AUTOCODE":[{column:value,...},...]}, every value text, NULL as "".
-CommandAnswer Query(CommandAnswer answer, const Database::Lease& lease, sqlite3_stmt* stmt,
-                    const CommandLimits& limits) {
-    std::string out = "{\"AUTOCODE\":[";
-    const int columns = sqlite3_column_count(stmt);
-    int rc;
-    bool first = true;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        out += first ? "{" : ",{";
-        first = false;
-        for (int i = 0; i < columns; ++i) {
+class QuerySink : public ReadSink {
+public:
+    explicit QuerySink(const CommandLimits& limits) : m_limits(limits) {}
+    bool Columns(const std::vector<std::string>& names, ServiceError&) override {
+        m_names = names;
+        return true;
+    }
+    bool Row(const std::vector<std::string_view>& values, ServiceError& error) override {
+        out += m_first ? "{" : ",{";
+        m_first = false;
+        for (size_t i = 0; i < values.size(); ++i) {
             if (i) out.push_back(',');
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-            platform::AppendJsonString(out, sqlite3_column_name(stmt, i));
+            platform::AppendJsonString(out, m_names[i]);
             out.push_back(':');
-            platform::AppendJsonString(
-                out, std::string_view(text ? text : "", text ? sqlite3_column_bytes(stmt, i) : 0));
+            platform::AppendJsonString(out, values[i]);
         }
         out.push_back('}');
-        if (out.size() > limits.answerBytes) return Fail(answer, TooLarge(limits));
+        if (out.size() <= m_limits.answerBytes) return true;
+        error = TooLarge(m_limits);
+        return false;
     }
-    if (rc != SQLITE_DONE) return Fail(answer, StepError(lease, rc, limits));
-    answer.body = out + "]}";
-    return answer;
-}
+    std::string out = "{\"AUTOCODE\":[";
+
+private:
+    const CommandLimits& m_limits;
+    std::vector<std::string> m_names;
+    bool m_first = true;
+};
 
 // {"AUTOCODE":{"total":"N"}} from the first row's "total" column.
-CommandAnswer Count(CommandAnswer answer, const Database::Lease& lease, sqlite3_stmt* stmt,
-                    const CommandLimits& limits) {
-    int column = -1;
-    for (int i = 0; i < sqlite3_column_count(stmt); ++i)
-        if (strcasecmp(sqlite3_column_name(stmt, i), "total") == 0) column = i;
-    if (column < 0)
-        return Fail(answer, {400, "No row count",
-                             "The count statement must name its result \"total\" "
-                             "(SELECT COUNT(*) as total FROM ...)."});
-    const int rc = sqlite3_step(stmt);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Fail(answer, StepError(lease, rc, limits));
-    const auto* text = rc == SQLITE_ROW ? sqlite3_column_text(stmt, column) : nullptr;
-    answer.body = "{\"AUTOCODE\":{";
-    AppendMember(answer.body, "total", text ? reinterpret_cast<const char*>(text) : "0");
-    answer.body += "}}";
-    return answer;
-}
-
-// {"AUTOCODE":{"rows_changed":"N"}}; the statement runs alone under the write lock.
-CommandAnswer Insert(CommandAnswer answer, Database& database, const Database::Lease& lease,
-                     sqlite3_stmt* stmt, const CommandLimits& limits) {
-    int rc;
-    int changes = 0;
-    {
-        std::lock_guard<std::mutex> lock(database.WriteLock());
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        }
-        changes = sqlite3_changes(lease.db());
+class CountSink : public ReadSink {
+public:
+    bool Columns(const std::vector<std::string>& names, ServiceError& error) override {
+        for (size_t i = 0; i < names.size(); ++i)
+            if (strcasecmp(names[i].c_str(), "total") == 0) m_column = static_cast<int>(i);
+        if (m_column >= 0) return true;
+        error = {400, "No row count",
+                 "The count statement must name its result \"total\" "
+                 "(SELECT COUNT(*) as total FROM ...)."};
+        return false;
     }
-    if (rc != SQLITE_DONE) return Fail(answer, StepError(lease, rc, limits));
-    answer.body = "{\"AUTOCODE\":{";
-    AppendMember(answer.body, "rows_changed", std::to_string(changes));
-    answer.body += "}}";
-    return answer;
-}
+    bool Row(const std::vector<std::string_view>& values, ServiceError&) override {
+        // Only the first row counts; the rest are not read.
+        if (!m_seen && values[m_column].data()) total = std::string(values[m_column]);
+        m_seen = true;
+        return false;
+    }
+    bool Seen() const { return m_seen; }
+    std::string total = "0";
+
+private:
+    int m_column = -1;
+    bool m_seen = false;
+};
 
 // {"AUTOCODE":[{"name":..,"max_length":..,"type":..,"default":..,"primary_key":..},..]}
-CommandAnswer TableInfo(CommandAnswer answer, const Database& database, const std::string& table) {
+CommandAnswer TableInfo(CommandAnswer answer, const Storage& database, const std::string& table) {
     const std::vector<ColumnInfo>* columns = database.Columns(table);
     if (!columns)
         return Fail(answer, {404, "Unknown table",
@@ -136,25 +111,35 @@ CommandAnswer TableInfo(CommandAnswer answer, const Database& database, const st
     return answer;
 }
 
-CommandAnswer RunStatement(CommandAnswer answer, Database& database, const std::string& sql,
+CommandAnswer RunStatement(CommandAnswer answer, Storage& storage, const std::string& sql,
                            const CommandLimits& limits) {
-    const bool write = answer.kind == "INSERT";
-    auto lease = database.Acquire();
     ServiceError error;
-    StmtPtr stmt(
-        lease->guard().Prepare(sql, write ? StatementKind::Write : StatementKind::Read, error),
-        &sqlite3_finalize);
-    if (!stmt) return Fail(answer, error);
-    lease->guard().StartClock(limits.statementMs);
-    if (answer.kind == "QUERY") return Query(answer, *lease, stmt.get(), limits);
-    if (answer.kind == "COUNT") return Count(answer, *lease, stmt.get(), limits);
-    return Insert(answer, database, *lease, stmt.get(), limits);
+    if (answer.kind == "QUERY") {
+        QuerySink sink(limits);
+        if (!storage.Read(sql, limits.statementMs, sink, error)) return Fail(answer, error);
+        answer.body = sink.out + "]}";
+        return answer;
+    }
+    if (answer.kind == "COUNT") {
+        CountSink sink;
+        if (!storage.Read(sql, limits.statementMs, sink, error) && !sink.Seen())
+            return Fail(answer, error);
+        answer.body = "{\"AUTOCODE\":{";
+        AppendMember(answer.body, "total", sink.total);
+        answer.body += "}}";
+        return answer;
+    }
+    long long changes = 0;
+    if (!storage.Write(sql, limits.statementMs, changes, error)) return Fail(answer, error);
+    answer.body = "{\"AUTOCODE\":{";
+    AppendMember(answer.body, "rows_changed", std::to_string(changes));
+    answer.body += "}}";
+    return answer;
 }
 
 }  // namespace
 
-CommandAnswer RunDbCommand(Database& database, const std::string& body,
-                           const CommandLimits& limits) {
+CommandAnswer RunDbCommand(Storage& storage, const std::string& body, const CommandLimits& limits) {
     CommandAnswer answer;
     AutCodeUser record;
     if (!ReadRequest(body, record))
@@ -170,14 +155,14 @@ CommandAnswer RunDbCommand(Database& database, const std::string& body,
     const std::string& text = record.m_strFindSqlQuery;
     ServiceError refusal;
     if (!CheckStatementText(text, refusal)) return Fail(answer, refusal);
-    if (answer.kind == "TABLEINFO") return TableInfo(answer, database, text);
+    if (answer.kind == "TABLEINFO") return TableInfo(answer, storage, text);
     if (answer.kind != "QUERY" && answer.kind != "COUNT" && answer.kind != "INSERT")
         return Fail(answer, {400, "Unknown request kind",
                              "The request kind \"" + answer.kind +
                                  "\" is not known; use TABLEINFO, QUERY, COUNT or INSERT."});
     if (text.empty() || text == "NONE")
         return Fail(answer, {400, "Empty statement", "The request holds no SQL statement."});
-    return RunStatement(answer, database, text, limits);
+    return RunStatement(answer, storage, text, limits);
 }
 
 }  // namespace webservice

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string>
 
-#include "database.h"
 #include "error_page.h"
+#include "storage.h"
 
 struct CommandLimits {
     size_t answerBytes = 16u << 20;  // largest JSON answer
@@ -15,15 +15,14 @@ struct CommandLimits {
 
 struct CommandAnswer {
     int status = 200;
-    std::string kind = "-";   // the record's m_strFindType when it could be read
-    std::string body;         // JSON on 200, an error page otherwise
+    std::string kind = "-";  // the record's m_strFindType when it could be read
+    std::string body;        // JSON on 200, an error page otherwise
     bool IsError() const { return status != 200; }
 };
 
 namespace webservice {
 
 // Carries out the request whose body is `body`.
-CommandAnswer RunDbCommand(Database& database, const std::string& body,
-                           const CommandLimits& limits);
+CommandAnswer RunDbCommand(Storage& storage, const std::string& body, const CommandLimits& limits);
 
 }  // namespace webservice

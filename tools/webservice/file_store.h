@@ -18,7 +18,6 @@ bool ResolveDataFile(const std::string& root, const std::string& urlPath, std::s
                      ServiceError& error);
 
 // Reads the whole file when it is at most `limit` bytes; false with `error` otherwise.
-bool ReadDataFile(const std::string& file, size_t limit, std::string& content,
-                  ServiceError& error);
+bool ReadDataFile(const std::string& file, size_t limit, std::string& content, ServiceError& error);
 
 }  // namespace webservice

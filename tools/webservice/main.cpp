@@ -4,27 +4,33 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "admin.h"
-#include "database.h"
+#include "mariadb_admin.h"
 #include "platform/file_io.h"
+#include "platform/paths.h"
+#include "platform/uuid.h"
 #include "publish.h"
 #include "web_service.h"
 
 namespace {
 
 const char* const kUsage =
-    "usage:\n"
-    "  webservice serve --db FILE --data DIR [--host H] [--port P] [--cert PEM --key PEM]\n"
+    "usage (DB is --db FILE for SQLite, or --mariadb SERVER [--database NAME] [--user NAME]\n"
+    "       [--password-file FILE] for MariaDB, SERVER being HOST[:PORT] or a socket path):\n"
+    "  webservice serve DB --data DIR [--host H] [--port P] [--cert PEM --key PEM]\n"
     "                   [--path //api//example//jsondata] [--port-file FILE] [--threads N]\n"
     "                   [--statement-ms N] [--request-ms N] [--body-limit BYTES]\n"
     "                   [--answer-limit BYTES] [--quiet]\n"
-    "  webservice init --db FILE\n"
-    "  webservice adduser --db FILE --name NAME --password TEXT [--email E] [--mobile M]\n"
+    "  webservice init DB      (MariaDB: [--service-user velkor_service]\n"
+    "                          [--service-host localhost] --service-password-file FILE)\n"
+    "  webservice adduser DB --name NAME --password TEXT [--email E] [--mobile M]\n"
     "                     [--folder URL] [--cfg TEXT] [--clsid UUID]  (prints the new user_id)\n"
-    "  webservice seed --db FILE --user-id N [--rows N] [--mqtt N]\n"
+    "  webservice seed DB --user-id N [--rows N] [--mqtt N]\n"
     "  webservice publish --data DIR --folder ACCOUNT_FOLDER --description FILE\n"
     "                     (the description format: tools/seal/README.md)\n";
 
@@ -52,12 +58,38 @@ int Fail(const std::string& message) {
     return 1;
 }
 
+// The first line of a file, without its line end.
+bool ReadFirstLine(const std::string& path, std::string& line, std::string& error) {
+    std::string text;
+    if (!platform::ReadWholeFile(path, text, 4096)) {
+        error = "cannot read " + path;
+        return false;
+    }
+    line = text.substr(0, text.find_first_of("\r\n"));
+    return true;
+}
+
+// --db FILE or --mariadb SERVER with its account; `defaultUser` when no --user is given.
+bool AddressFromArgs(const Args& args, const std::string& defaultUser, DatabaseAddress& address,
+                     std::string& error) {
+    address.file = Get(args, "db");
+    address.server = Get(args, "mariadb");
+    if (address.file.empty() == address.server.empty()) {
+        error = "name the database with --db FILE (SQLite) or --mariadb SERVER (MariaDB)";
+        return false;
+    }
+    address.name = Get(args, "database", address.name);
+    address.user = Get(args, "user", defaultUser);
+    const std::string passwordFile = Get(args, "password-file");
+    return passwordFile.empty() || ReadFirstLine(passwordFile, address.password, error);
+}
+
 int Serve(const Args& args) {
     ServiceOptions options;
-    options.database = Get(args, "db");
+    std::string error;
+    if (!AddressFromArgs(args, "velkor_service", options.database, error)) return Fail(error);
     options.dataFolder = Get(args, "data");
-    if (options.database.empty() || options.dataFolder.empty())
-        return Fail("serve needs --db and --data");
+    if (options.dataFolder.empty()) return Fail("serve needs --data");
     options.host = Get(args, "host", options.host);
     options.port = std::atoi(Get(args, "port", "0").c_str());
     options.certFile = Get(args, "cert");
@@ -86,7 +118,6 @@ int Serve(const Args& args) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     WebService service(options);
-    std::string error;
     if (!service.Start(error)) return Fail(error);
     std::printf("webservice: listening on %s (requests at %s)\n", service.BaseUrl().c_str(),
                 options.requestPath.c_str());
@@ -105,26 +136,57 @@ int Serve(const Args& args) {
     return 0;
 }
 
-// Runs `work` on an administration connection of --db.
+// Runs `work` on an administration connection of the database the arguments name.
 template <typename Work>
 int WithDatabase(const Args& args, Work work) {
-    const std::string path = Get(args, "db");
-    if (path.empty()) return Fail("--db FILE is needed");
+    DatabaseAddress address;
     std::string error;
-    sqlite3* db = webservice::OpenAdminDatabase(path, error);
-    if (!db) return Fail(error);
-    const bool ok = work(db, error);
-    sqlite3_close(db);
-    return ok ? 0 : Fail(error);
+    if (!AddressFromArgs(args, "", address, error)) return Fail(error);
+    std::unique_ptr<AdminStore> admin = webservice::OpenAdminStore(address, error);
+    if (!admin) return Fail(error);
+    return work(*admin, error) ? 0 : Fail(error);
+}
+
+// The service account's password: the file's first line, or a new random one written to a
+// new file only its owner may read.
+bool ServicePassword(const std::string& path, std::string& password, std::string& error) {
+    if (platform::PathExists(path)) return ReadFirstLine(path, password, error);
+    password = platform::NewUuidText();
+    // Made empty and closed to its owner first, then filled.
+    if (!platform::ReplaceWholeFile(path, "", platform::FileSync::None, &error)) return false;
+    std::error_code ec;
+    std::filesystem::permissions(
+        path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
+    return !ec &&
+           platform::ReplaceWholeFile(path, password + "\n", platform::FileSync::File, &error);
+}
+
+int InitCommand(const Args& args) {
+    if (args.count("mariadb") == 0)
+        return WithDatabase(args, [](AdminStore&, std::string&) { return true; });
+    DatabaseAddress admin;
+    std::string error;
+    if (!AddressFromArgs(args, "", admin, error)) return Fail(error);
+    ServiceAccount account;
+    account.user = Get(args, "service-user", account.user);
+    account.host = Get(args, "service-host", account.host);
+    const std::string passwordFile = Get(args, "service-password-file");
+    if (passwordFile.empty()) return Fail("init on MariaDB needs --service-password-file FILE");
+    std::string report;
+    if (!ServicePassword(passwordFile, account.password, error) ||
+        !webservice::InitMariaDb(admin, account, report, error))
+        return Fail(error);
+    std::printf("webservice: %s (password in %s)\n", report.c_str(), passwordFile.c_str());
+    return 0;
 }
 
 int AddUserCommand(const Args& args) {
     NewUser user{Get(args, "name"),   Get(args, "password"), Get(args, "email"),
                  Get(args, "mobile"), Get(args, "folder"),   Get(args, "cfg")};
     if (user.name.empty()) return Fail("adduser needs --name");
-    return WithDatabase(args, [&](sqlite3* db, std::string& error) {
+    return WithDatabase(args, [&](AdminStore& admin, std::string& error) {
         uint64_t userId = 0;
-        if (!webservice::AddUser(db, user, userId, error, Get(args, "clsid"))) return false;
+        if (!admin.AddUser(user, userId, error, Get(args, "clsid"))) return false;
         std::printf("%llu\n", static_cast<unsigned long long>(userId));
         return true;
     });
@@ -135,9 +197,9 @@ int SeedCommand(const Args& args) {
     if (userId == 0) return Fail("seed needs --user-id");
     const int rows = std::atoi(Get(args, "rows", "25").c_str());
     const int mqtt = std::atoi(Get(args, "mqtt", "3").c_str());
-    return WithDatabase(args, [&](sqlite3* db, std::string& error) {
-        return webservice::SeedDeviceRows(db, userId, rows, 1, error) &&
-               webservice::SeedMqttRows(db, userId, mqtt, error);
+    return WithDatabase(args, [&](AdminStore& admin, std::string& error) {
+        return admin.SeedDeviceRows(userId, rows, 1, error) &&
+               admin.SeedMqttRows(userId, mqtt, error);
     });
 }
 
@@ -162,7 +224,7 @@ int main(int argc, char** argv) {
     }
     const std::string command = argv[1];
     if (command == "serve") return Serve(args);
-    if (command == "init") return WithDatabase(args, [](sqlite3*, std::string&) { return true; });
+    if (command == "init") return InitCommand(args);
     if (command == "adduser") return AddUserCommand(args);
     if (command == "seed") return SeedCommand(args);
     if (command == "publish") return PublishCommand(args);

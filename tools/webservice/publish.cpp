@@ -24,8 +24,8 @@ bool PublishApplicationFiles(const std::string& dataFolder, const std::string& a
                              const std::string& descriptionPath, std::string& error) {
     const std::string relative = RelativeFolder(accountFolder);
     if (relative.empty()) {
-        error = "the account folder must be a relative path inside the data folder: " +
-                accountFolder;
+        error =
+            "the account folder must be a relative path inside the data folder: " + accountFolder;
         return false;
     }
     seal::ManifestDescription description;

@@ -66,9 +66,8 @@ std::string Trim(const std::string& s) {
 // Usual display width of a type declared without a size.
 std::string DefaultWidth(const std::string& type) {
     static const std::map<std::string, std::string> widths = {
-        {"int", "11"},      {"integer", "11"}, {"bigint", "20"}, {"float", "12"},
-        {"double", "22"},   {"bit", "1"},      {"datetime", "19"}, {"text", "65535"},
-        {"varchar", "255"},
+        {"int", "11"}, {"integer", "11"},  {"bigint", "20"},  {"float", "12"},    {"double", "22"},
+        {"bit", "1"},  {"datetime", "19"}, {"text", "65535"}, {"varchar", "255"},
     };
     const auto it = widths.find(type);
     return it == widths.end() ? "0" : it->second;
@@ -96,6 +95,11 @@ std::string DefaultText(const unsigned char* raw) {
             text.erase(pos, 1);
     } else if (strcasecmp(text.c_str(), "null") == 0) {
         text = "null";
+    } else if (text.size() >= 3 && text.compare(0, 2, "b'") == 0 && text.back() == '\'') {
+        // A bit literal, as a MySQL-family server reports a bit column's default.
+        unsigned long long value = 0;
+        for (size_t i = 2; i + 1 < text.size(); ++i) value = value * 2 + (text[i] == '1');
+        text = std::to_string(value);
     }
     return text;
 }
@@ -107,6 +111,25 @@ std::string ToolTableName(const std::string& name) {
     for (const char* table : {kUsersTable, kDeviceTable, kMqttTable})
         if (strcasecmp(trimmed.c_str(), table) == 0) return table;
     return "";
+}
+
+std::vector<std::string> SchemaStatements() {
+    std::vector<std::string> statements;
+    const std::string schema = kSchema;
+    for (size_t begin = 0, end; (end = schema.find(';', begin)) != std::string::npos;
+         begin = end + 1)
+        statements.push_back(Trim(schema.substr(begin, end - begin)));
+    return statements;
+}
+
+ColumnInfo DescribeColumn(const std::string& name, const std::string& declaredType,
+                          const unsigned char* declaredDefault, bool primaryKey) {
+    ColumnInfo column;
+    column.name = name;
+    SplitDeclaredType(declaredType, column);
+    column.defaultText = DefaultText(declaredDefault);
+    column.primaryKey = primaryKey;
+    return column;
 }
 
 bool CreateSchema(sqlite3* db, std::string& error) {
@@ -128,13 +151,11 @@ bool ReadColumns(sqlite3* db, const std::string& table, std::vector<ColumnInfo>&
     }
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        ColumnInfo column;
-        column.name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
         const unsigned char* declared = sqlite3_column_text(stmt, 2);
-        SplitDeclaredType(declared ? reinterpret_cast<const char*>(declared) : "", column);
-        column.defaultText = DefaultText(sqlite3_column_text(stmt, 4));
-        column.primaryKey = sqlite3_column_int(stmt, 5) != 0;
-        columns.push_back(column);
+        columns.push_back(
+            DescribeColumn(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)),
+                           declared ? reinterpret_cast<const char*>(declared) : "",
+                           sqlite3_column_text(stmt, 4), sqlite3_column_int(stmt, 5) != 0));
     }
     if (rc != SQLITE_DONE) error = sqlite3_errmsg(db);
     sqlite3_finalize(stmt);

@@ -11,9 +11,9 @@ namespace {
 
 // Functions a statement may call: counting, comparison and plain text/number helpers.
 const char* const kAllowedFunctions[] = {
-    "count", "like", "glob",  "lower",  "upper",    "length", "min",     "max",
-    "sum",   "avg",  "total", "ifnull", "coalesce", "substr", "trim",    "abs",
-    "round", "date", "time",  "datetime", "strftime", "instr", "nullif", "replace",
+    "count", "like", "glob",  "lower",    "upper",    "length", "min",    "max",
+    "sum",   "avg",  "total", "ifnull",   "coalesce", "substr", "trim",   "abs",
+    "round", "date", "time",  "datetime", "strftime", "instr",  "nullif", "replace",
 };
 
 bool AllowedFunction(const char* name) {
@@ -55,10 +55,9 @@ bool OnlyTerminators(const char* tail) {
     return true;
 }
 
-ServiceError Refused(const std::string& text) { return {403, "Request refused", text}; }
+}  // namespace
 
-// Keyword rules of each kind; empty when the statement may go on to the authorizer.
-std::string KindProblem(const std::string& sql, StatementKind kind) {
+std::string webservice::StatementKindProblem(const std::string& sql, StatementKind kind) {
     size_t rest = 0;
     const std::string first = webservice::FirstKeyword(sql, &rest);
     if (kind == StatementKind::Read) {
@@ -69,7 +68,8 @@ std::string KindProblem(const std::string& sql, StatementKind kind) {
     }
     if (first != "INSERT" && first != "UPDATE")
         return "Only an INSERT or UPDATE statement may be sent to store records (this one "
-               "starts with \"" + first + "\").";
+               "starts with \"" +
+               first + "\").";
     // INSERT OR REPLACE / UPDATE OR REPLACE silently delete the rows they collide with.
     size_t after = 0;
     if (webservice::FirstKeyword(sql.substr(rest), &after) == "OR" &&
@@ -78,7 +78,9 @@ std::string KindProblem(const std::string& sql, StatementKind kind) {
     return "";
 }
 
-}  // namespace
+ServiceError webservice::Refused(const std::string& text) {
+    return {403, "Request refused", text};
+}
 
 std::string webservice::FirstKeyword(const std::string& sql, size_t* rest) {
     size_t i = SkipBlanksAndComments(sql, 0);
@@ -108,24 +110,25 @@ SqlGuard::~SqlGuard() {
 }
 
 sqlite3_stmt* SqlGuard::Prepare(const std::string& sql, StatementKind kind, ServiceError& error) {
-    const std::string problem = KindProblem(sql, kind);
+    const std::string problem = webservice::StatementKindProblem(sql, kind);
     if (!problem.empty()) {
-        error = Refused(problem);
+        error = webservice::Refused(problem);
         return nullptr;
     }
     m_kind = kind;
     m_denied.clear();
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
-    const int rc = sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()), &stmt,
-                                      &tail);
+    const int rc =
+        sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail);
     if (rc != SQLITE_OK) {
         error = m_denied.empty()
                     ? ServiceError{400, "Statement not understood",
                                    std::string("The database could not read the statement: ") +
                                        sqlite3_errmsg(m_db) + "."}
-                    : Refused("The statement uses " + m_denied + ", which this service does "
-                              "not allow.");
+                    : webservice::Refused("The statement uses " + m_denied +
+                                          ", which this service does "
+                                          "not allow.");
         return nullptr;
     }
     if (!stmt) {
@@ -135,9 +138,9 @@ sqlite3_stmt* SqlGuard::Prepare(const std::string& sql, StatementKind kind, Serv
     const bool readOnly = sqlite3_stmt_readonly(stmt) != 0;
     if (!OnlyTerminators(tail) || (kind == StatementKind::Read) != readOnly) {
         sqlite3_finalize(stmt);
-        error = Refused(OnlyTerminators(tail)
-                            ? "The statement does not match the kind of request."
-                            : "Only one SQL statement may be sent per request.");
+        error = webservice::Refused(OnlyTerminators(tail)
+                                        ? "The statement does not match the kind of request."
+                                        : "Only one SQL statement may be sent per request.");
         return nullptr;
     }
     return stmt;
@@ -148,15 +151,16 @@ void SqlGuard::StartClock(int milliseconds) {
     m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
 }
 
-int SqlGuard::Authorize(void* self, int action, const char* a1, const char* a2,
-                        const char* dbName, const char* /*trigger*/) {
+int SqlGuard::Authorize(void* self, int action, const char* a1, const char* a2, const char* dbName,
+                        const char* /*trigger*/) {
     return static_cast<SqlGuard*>(self)->Check(action, a1, a2, dbName);
 }
 
 int SqlGuard::Check(int action, const char* a1, const char* a2, const char* dbName) {
     const bool write = m_kind == StatementKind::Write;
     switch (action) {
-        case SQLITE_SELECT: return SQLITE_OK;
+        case SQLITE_SELECT:
+            return SQLITE_OK;
         case SQLITE_READ:
             if (ToolTable(a1, dbName)) return SQLITE_OK;
             m_denied = std::string("the table \"") + (a1 ? a1 : "") + "\"";
@@ -174,14 +178,26 @@ int SqlGuard::Check(int action, const char* a1, const char* a2, const char* dbNa
             m_denied = std::string(action == SQLITE_INSERT ? "an insert into" : "an update of") +
                        " the table \"" + (a1 ? a1 : "") + "\"";
             return SQLITE_DENY;
-        case SQLITE_PRAGMA: m_denied = "a PRAGMA"; return SQLITE_DENY;
+        case SQLITE_PRAGMA:
+            m_denied = "a PRAGMA";
+            return SQLITE_DENY;
         case SQLITE_ATTACH:
-        case SQLITE_DETACH: m_denied = "ATTACH or DETACH"; return SQLITE_DENY;
-        case SQLITE_DELETE: m_denied = "a DELETE"; return SQLITE_DENY;
+        case SQLITE_DETACH:
+            m_denied = "ATTACH or DETACH";
+            return SQLITE_DENY;
+        case SQLITE_DELETE:
+            m_denied = "a DELETE";
+            return SQLITE_DENY;
         case SQLITE_TRANSACTION:
-        case SQLITE_SAVEPOINT: m_denied = "a transaction command"; return SQLITE_DENY;
-        case SQLITE_RECURSIVE: m_denied = "a recursive query"; return SQLITE_DENY;
-        default: m_denied = "a schema change or another command"; return SQLITE_DENY;
+        case SQLITE_SAVEPOINT:
+            m_denied = "a transaction command";
+            return SQLITE_DENY;
+        case SQLITE_RECURSIVE:
+            m_denied = "a recursive query";
+            return SQLITE_DENY;
+        default:
+            m_denied = "a schema change or another command";
+            return SQLITE_DENY;
     }
 }
 
@@ -190,4 +206,36 @@ int SqlGuard::Progress(void* self) {
     if (std::chrono::steady_clock::now() < guard->m_deadline) return 0;
     guard->m_timedOut = true;
     return 1;
+}
+
+size_t webservice::MySqlStatementEnd(const std::string& sql) {
+    size_t i = 0;
+    while (i < sql.size()) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"' || c == '`') {
+            // A quoted text or name; the server reads a backslash as an escape in texts.
+            for (++i; i < sql.size() && sql[i] != c; ++i)
+                if (sql[i] == '\\' && c != '`') ++i;
+            ++i;
+        } else if (c == '#' || sql.compare(i, 3, "-- ") == 0 || sql.compare(i, 3, "--\t") == 0 ||
+                   sql.compare(i, 3, "--\n") == 0) {
+            i = sql.find('\n', i);
+            if (i == std::string::npos) return sql.size();
+        } else if (sql.compare(i, 2, "/*") == 0 && sql.compare(i, 3, "/*!") != 0 &&
+                   sql.compare(i, 3, "/*M") != 0) {
+            i = sql.find("*/", i + 2);
+            if (i == std::string::npos) return sql.size();
+            i += 2;
+        } else if (c == ';') {
+            return i;
+        } else {
+            ++i;
+        }
+    }
+    return sql.size();
+}
+
+bool webservice::OneMySqlStatement(const std::string& sql) {
+    const size_t end = MySqlStatementEnd(sql);
+    return end >= sql.size() || OnlyTerminators(sql.c_str() + end);
 }

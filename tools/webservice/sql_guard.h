@@ -31,8 +31,8 @@ public:
     bool TimedOut() const { return m_timedOut; }
 
 private:
-    static int Authorize(void* self, int action, const char* a1, const char* a2,
-                         const char* dbName, const char* trigger);
+    static int Authorize(void* self, int action, const char* a1, const char* a2, const char* dbName,
+                         const char* trigger);
     static int Progress(void* self);
     int Check(int action, const char* a1, const char* a2, const char* dbName);
 
@@ -48,5 +48,20 @@ namespace webservice {
 // The first keyword of `sql` in upper case, comments and blanks skipped; `rest` receives the
 // position after it.
 std::string FirstKeyword(const std::string& sql, size_t* rest = nullptr);
+
+// The keyword rules of `kind` (SELECT to read; INSERT or UPDATE to store, never replacing);
+// empty when `sql` keeps them, else the refusal's text.
+std::string StatementKindProblem(const std::string& sql, StatementKind kind);
+
+// A 403 refusal with `text`.
+ServiceError Refused(const std::string& text);
+
+// The position of the first ';' outside quoted texts, names and comments, as a MySQL-family
+// server splits statements (a backslash escapes within quotes; executable comments "/*!"
+// count as text); the size of `sql` when there is none.
+size_t MySqlStatementEnd(const std::string& sql);
+
+// True when only blanks and ';' follow the first statement of `sql`.
+bool OneMySqlStatement(const std::string& sql);
 
 }  // namespace webservice

@@ -95,7 +95,9 @@ std::string WebService::BaseUrl() const {
 }
 
 bool WebService::Start(std::string& error) {
-    if (!m_database.Open(m_options.database, m_options.connections, error)) return false;
+    m_storage = webservice::OpenStorage(m_options.database, m_options.connections,
+                                        m_options.limits.statementMs, error);
+    if (!m_storage) return false;
     m_server = std::make_unique<GuardedServer>(m_options.transfer);
     if (Secure() && !m_server->UseTls(m_options.certFile, m_options.keyFile, error)) return false;
     // A second guard: the library's own limit on an announced length.
@@ -145,7 +147,7 @@ void WebService::InstallRoutes() {
             } else if (!webservice::ReadBody(content, bodyLimit, body, error)) {
                 SendErrorAndClose(res, error);
             } else {
-                CommandAnswer answer = webservice::RunDbCommand(m_database, body, m_options.limits);
+                CommandAnswer answer = webservice::RunDbCommand(*m_storage, body, m_options.limits);
                 res.status = answer.status;
                 res.set_content(std::move(answer.body),
                                 answer.IsError() ? "text/html; charset=utf-8" : "application/json");

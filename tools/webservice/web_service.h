@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "database.h"
 #include "db_commands.h"
+#include "storage.h"
 #include "transfer_limits.h"
 
 class GuardedServer;
@@ -15,7 +15,7 @@ class GuardedServer;
 struct ServiceOptions {
     std::string host = "127.0.0.1";
     int port = 0;  // 0: any free port
-    std::string database;
+    DatabaseAddress database;
     std::string dataFolder;
     std::string certFile;  // both given: HTTPS
     std::string keyFile;
@@ -46,7 +46,7 @@ private:
     void InstallRoutes();
 
     ServiceOptions m_options;
-    Database m_database;
+    std::unique_ptr<Storage> m_storage;
     std::unique_ptr<GuardedServer> m_server;
     int m_port = 0;
 };

@@ -88,7 +88,7 @@ BrowserService::~BrowserService() {
 void BrowserService::Start() {
     if (m_service) return;
     ServiceOptions options;
-    options.database = m_database;
+    options.database.file = m_database;
     options.dataFolder = m_folder + "/data";
     options.port = m_port;
     options.quiet = true;

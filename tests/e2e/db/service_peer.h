@@ -4,6 +4,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "storage.h"
 
 class WebService;
 
@@ -17,16 +20,24 @@ class ServicePeer {
 public:
     // Serves a copy of `database` made in `folder` (which also holds the data folder).
     ServicePeer(const std::string& database, const std::string& folder, int statementMs = 5000);
+    // Serves a new database on the test program's own MariaDB server, seeded as
+    // SeededDatabase seeds `rows` (data folder in `folder`).
+    ServicePeer(int rows, const std::string& folder, int statementMs = 5000);
     ~ServicePeer();
     ServicePeer(const ServicePeer&) = delete;
     ServicePeer& operator=(const ServicePeer&) = delete;
 
     std::string BaseUrl() const;
     std::string PostUrl() const { return BaseUrl() + "//api//example//jsondata"; }
-    const std::string& DatabasePath() const { return m_database; }
+    // The rows `sql` answers read directly from the served database, each row's values joined
+    // by '|', NULL as "NULL".
+    std::vector<std::string> Direct(const std::string& sql) const;
 
 private:
-    std::string m_database;
+    void Serve(const DatabaseAddress& database, const std::string& folder, int statementMs);
+
+    std::string m_database;   // SQLite
+    DatabaseAddress m_admin;  // MariaDB
     std::unique_ptr<WebService> m_service;
 };
 

@@ -21,9 +21,14 @@ pt::ptree Json(const HttpAnswer& answer) {
     return tree;
 }
 
-class CommandsTest : public ::testing::TestWithParam<bool> {
+struct Setup {
+    bool secure;
+    Engine engine;
+};
+
+class CommandsTest : public ::testing::TestWithParam<Setup> {
 protected:
-    ServiceFixture service{GetParam()};
+    ServiceFixture service{GetParam().secure, 30, 2000, GetParam().engine};
 };
 
 TEST_P(CommandsTest, TableInfoDescribesTheUserTableColumnsWithTheirKey) {
@@ -138,7 +143,12 @@ TEST_P(CommandsTest, ErrorsComeAsAPageWithAContainerElement) {
               "(this one starts with \"DELETE\").");
 }
 
-INSTANTIATE_TEST_SUITE_P(HttpAndHttps, CommandsTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Https" : "Http"; });
+INSTANTIATE_TEST_SUITE_P(
+    HttpAndHttps, CommandsTest,
+    ::testing::Values(Setup{false, Engine::Sqlite}, Setup{true, Engine::Sqlite},
+                      Setup{false, Engine::MariaDb}, Setup{true, Engine::MariaDb}),
+    [](const auto& info) {
+        return std::string(info.param.secure ? "Https" : "Http") + EngineName(info.param.engine);
+    });
 
 }  // namespace

@@ -66,30 +66,45 @@ const Hostile kHostile[] = {
     {"longer element for a missing member", "",
      std::string(kRecord).replace(kRecord.find("<m_strCmd>SQL_FIND</m_strCmd>"), 29,
                                   "<m_strFindCondition_x>SQL_FIND</m_strFindCondition_x>")},
+    // What a MySQL-family server reads differently: its own tables, files, an update hidden
+    // in an insert, and a second statement after a quote its backslash escapes.
+    {"server's own table", "QUERY", "select * from mysql.user"},
+    {"into a file", "QUERY", "select * from Velkor_ESP32 into outfile '/tmp/velkor-out.txt'"},
+    {"update of passwords inside an insert", "INSERT",
+     "INSERT INTO redsparrow_users (CLSID) SELECT CLSID FROM redsparrow_users "
+     "ON DUPLICATE KEY UPDATE password='owned'"},
+    {"stacked after a backslash-escaped quote", "QUERY",
+     "select 'a\\'' ; DELETE FROM Velkor_ESP32"},
     {"oversized body", "QUERY",
      "select * from Velkor_ESP32 where notes='" + std::string(100 * 1024, 'x') + "'"},
 };
 
-TEST(HostileRequestsTest, EachIsRefusedWithTheErrorPageAndChangesNothing) {
-    ServiceFixture service(false, 30, 300);
-    const std::string before = Snapshot(service.dbPath);
+class HostileRequestsTest : public ::testing::TestWithParam<Engine> {};
+
+TEST_P(HostileRequestsTest, EachIsRefusedWithTheErrorPageAndChangesNothing) {
+    ServiceFixture service(false, 30, 300, GetParam());
+    const std::string before = service.Snapshot();
     for (const Hostile& h : kHostile) {
         const HttpAnswer answer = testutil::HttpClient().Post(service.RequestUrl(), Body(h));
         EXPECT_NE(answer.status, 200) << h.what << ": " << answer.body;
         EXPECT_NE(answer.status, 0) << h.what << ": no answer";
         EXPECT_NE(ContainerText(answer.body), "") << h.what << ": " << answer.body;
-        EXPECT_EQ(Snapshot(service.dbPath), before) << h.what;
+        EXPECT_EQ(service.Snapshot(), before) << h.what;
     }
     // The service still answers normally afterwards.
     EXPECT_EQ(service.Command("COUNT", "SELECT COUNT(*) as total FROM Velkor_ESP32").body,
               "{\"AUTOCODE\":{\"total\":\"30\"}}");
 }
 
-TEST(HostileRequestsTest, ASlowStatementIsStoppedAtItsTimeLimit) {
-    ServiceFixture service(false, 30, 300);
+TEST_P(HostileRequestsTest, ASlowStatementIsStoppedAtItsTimeLimit) {
+    ServiceFixture service(false, 30, 300, GetParam());
     const HttpAnswer answer = service.Command("QUERY", kHostile[25].text);
     EXPECT_EQ(answer.status, 504);
     EXPECT_NE(ContainerText(answer.body).find("300 ms"), std::string::npos) << answer.body;
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, HostileRequestsTest,
+                         ::testing::Values(Engine::Sqlite, Engine::MariaDb),
+                         [](const auto& info) { return EngineName(info.param); });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "admin.h"
 #include "database.h"
 #include "db/table_requests.h"
+#include "mariadb_server.h"
 
 namespace {
 
@@ -55,23 +56,35 @@ std::string Snapshot(const std::string& dbPath) {
     return out;
 }
 
-ServiceFixture::ServiceFixture(bool secure, int deviceRows, int statementMs) {
+std::string EngineName(Engine engine) {
+    return engine == Engine::Sqlite ? "SQLite" : "MariaDB";
+}
+
+ServiceFixture::ServiceFixture(bool secure, int deviceRows, int statementMs, Engine engine)
+    : engine(engine) {
     dbPath = dir / "service.db";
     dataFolder = dir / "data";
     std::filesystem::create_directories(dataFolder);
     std::string error;
-    sqlite3* db = webservice::OpenAdminDatabase(dbPath, error);
-    EXPECT_TRUE(db) << error;
-    EXPECT_TRUE(webservice::SeedDeviceRows(db, 7, deviceRows, 1, error)) << error;
-    EXPECT_TRUE(webservice::SeedMqttRows(db, 7, 2, error)) << error;
-    uint64_t userId = 0;
-    EXPECT_TRUE(webservice::AddUser(
-        db, {"alice", "s3cret", "alice@example.org", "", "http://x//Pelmar", ""}, userId, error))
-        << error;
-    sqlite3_close(db);
-
     ServiceOptions options;
-    options.database = dbPath;
+    if (engine == Engine::MariaDb) {
+        testutil::MariaDbServer& server = testutil::MariaDbServer::Shared();
+        EXPECT_TRUE(server.NewDatabase(admin, options.database)) << server.Error();
+    } else {
+        admin.file = options.database.file = dbPath;
+    }
+    std::unique_ptr<AdminStore> store = webservice::OpenAdminStore(admin, error);
+    EXPECT_TRUE(store) << error;
+    if (store) {
+        EXPECT_TRUE(store->SeedDeviceRows(7, deviceRows, 1, error)) << error;
+        EXPECT_TRUE(store->SeedMqttRows(7, 2, error)) << error;
+        uint64_t userId = 0;
+        EXPECT_TRUE(
+            store->AddUser({"alice", "s3cret", "alice@example.org", "", "http://x//Pelmar", ""},
+                           userId, error, ""))
+            << error;
+    }
+
     options.dataFolder = dataFolder;
     options.transfer.bodyBytes = 64 * 1024;
     options.quiet = true;
@@ -83,6 +96,11 @@ ServiceFixture::ServiceFixture(bool secure, int deviceRows, int statementMs) {
     }
     service = std::make_unique<WebService>(options);
     EXPECT_TRUE(service->Start(error)) << error;
+}
+
+std::string ServiceFixture::Snapshot() const {
+    return engine == Engine::Sqlite ? ::Snapshot(dbPath)
+                                    : testutil::MariaDbServer::Shared().Snapshot(admin);
 }
 
 ServiceFixture::~ServiceFixture() {

@@ -24,7 +24,7 @@ protected:
         ClientTest::SetUp();
         std::filesystem::create_directories(m_root / "data/Velkor_ESP32_XX");
         ServiceOptions options;
-        options.database = m_root / "db.sqlite";
+        options.database.file = m_root / "db.sqlite";
         options.dataFolder = m_root / "data";
         options.quiet = true;
         if (GetParam()) {
