@@ -13,7 +13,7 @@ const std::vector<std::string>& Args::All(const std::string& name) const {
     return it == values.end() ? kNone : it->second;
 }
 
-bool ParseArgs(const std::vector<std::string>& argv, const OptionSpec& spec, Args& args,
+bool ParseArgs(const std::vector<std::string>& argv, const AcceptedOptions& accepted, Args& args,
                std::string& error) {
     bool options = true;
     for (std::size_t i = 0; i < argv.size(); ++i) {
@@ -32,13 +32,13 @@ bool ParseArgs(const std::vector<std::string>& argv, const OptionSpec& spec, Arg
         }
         const std::size_t eq = word.find('=');
         const std::string name = word.substr(2, eq == std::string::npos ? eq : eq - 2);
-        if (spec.flags.count(name)) {
+        if (accepted.flags.count(name)) {
             if (eq != std::string::npos) {
                 error = "--" + name + " takes no value";
                 return false;
             }
             args.flags.insert(name);
-        } else if (spec.values.count(name)) {
+        } else if (accepted.values.count(name)) {
             if (eq == std::string::npos && i + 1 >= argv.size()) {
                 error = "--" + name + " needs a value";
                 return false;

@@ -16,7 +16,7 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
 // What a subcommand accepts: options that take a value ("--device NAME") and flags.
-struct OptionSpec {
+struct AcceptedOptions {
     std::set<std::string> values;
     std::set<std::string> flags;
 };
@@ -32,10 +32,10 @@ struct Args {
     const std::vector<std::string>& All(const std::string& name) const;
 };
 
-// Parses `argv` (the words after the subcommand) against `spec`: "--name value",
+// Parses `argv` (the words after the subcommand) against `accepted`: "--name value",
 // "--name=value", flags, and "--" ending the options. False with `error` for an unknown
 // option, a value option without its value, or a value given to a flag.
-bool ParseArgs(const std::vector<std::string>& argv, const OptionSpec& spec, Args& args,
+bool ParseArgs(const std::vector<std::string>& argv, const AcceptedOptions& accepted, Args& args,
                std::string& error);
 
 }  // namespace cli

@@ -82,11 +82,11 @@ int Main(const std::vector<std::string>& argv) {
         return kExitUsage;
     }
     const std::vector<std::string> rest(argv.begin() + 1, argv.end());
-    OptionSpec spec = command->spec;
-    spec.flags.insert("help");
+    AcceptedOptions accepted = command->options;
+    accepted.flags.insert("help");
     Args args;
     std::string error;
-    if (!ParseArgs(rest, spec, args, error)) return UsageError(command->name, error);
+    if (!ParseArgs(rest, accepted, args, error)) return UsageError(command->name, error);
     if (args.Has("help")) {
         std::fputs(command->help, stdout);
         return kExitDone;

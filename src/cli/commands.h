@@ -14,7 +14,7 @@ struct Command {
     const char* name;
     const char* summary;  // one line for the overview
     const char* help;     // the whole --help text
-    OptionSpec spec;
+    AcceptedOptions options;
     int (*run)(const Args& args);
 };
 

@@ -9,16 +9,16 @@
 
 namespace {
 
+using cli::AcceptedOptions;
 using cli::Args;
-using cli::OptionSpec;
 
-const OptionSpec kSpec{{"device", "version"}, {"all", "json"}};
+const AcceptedOptions kAccepted{{"device", "version"}, {"all", "json"}};
 
 TEST(ParseArgs, ValuesFlagsAndWords) {
     Args a;
     std::string error;
     ASSERT_TRUE(cli::ParseArgs({"--device", "A", "--all", "--device=B", "word", "--", "--json"},
-                               kSpec, a, error))
+                               kAccepted, a, error))
         << error;
     EXPECT_EQ(a.All("device"), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(a.Value("device"), "B");
@@ -28,7 +28,7 @@ TEST(ParseArgs, ValuesFlagsAndWords) {
     EXPECT_EQ(a.Value("version", "none"), "none");
     // A value that looks like an option is still the option's value.
     Args b;
-    ASSERT_TRUE(cli::ParseArgs({"--version", "--all"}, kSpec, b, error));
+    ASSERT_TRUE(cli::ParseArgs({"--version", "--all"}, kAccepted, b, error));
     EXPECT_EQ(b.Value("version"), "--all");
     EXPECT_FALSE(b.Has("all"));
 }
@@ -46,7 +46,7 @@ TEST(ParseArgs, RefusesWhatTheSubcommandDoesNotTake) {
     for (const auto& c : cases) {
         Args a;
         std::string error;
-        EXPECT_FALSE(cli::ParseArgs(c.argv, kSpec, a, error)) << c.error;
+        EXPECT_FALSE(cli::ParseArgs(c.argv, kAccepted, a, error)) << c.error;
         EXPECT_EQ(error, c.error);
     }
 }
